@@ -1,0 +1,19 @@
+#pragma once
+// The batch tool's commands. Each takes the arguments after its name and returns the exit code:
+// 0 success, 1 failure (told on stderr), 2 wrong usage.
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int RunMkImage(const std::vector<std::string>& args);
+
+// Prints "zintrax-cli: text" and the hint to --help, and returns kExitUsage.
+int UsageError(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+// zintrax-cli: the suite's jobs from a terminal.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zintrax-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  mkimage -o OUT.iso [-V LABEL] [--keep-attributes] [--exclude-hidden] [--exclude-system]\n"
+    "          [--exclude-ext bak,tmp] [--on-conflict=fail|skip|replace] [--on-error=abort|ignore]\n"
+    "          [-q] PATH...\n"
+    "      builds an image; a directory PATH adds its contents to the root, a file PATH the file\n";
+
+}  // namespace
+
+int cli::UsageError(const std::string& text)
+{
+    std::fprintf(stderr, "zintrax-cli: %s\nTry 'zintrax-cli --help'.\n", text.c_str());
+    return kExitUsage;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return cli::UsageError("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return cli::kExitOk;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "mkimage")
+        return cli::RunMkImage(args);
+    return cli::UsageError("unknown command '" + command + "'");
+}

@@ -1,0 +1,193 @@
+// mkimage: a disc assembled from the command line's paths, built into an image.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/CliHost.h"
+#include "cli/Commands.h"
+#include "core/DiskContent.h"
+#include "image/Zintra.h"
+#include "platform/CodePage.h"
+#include "platform/DirectoryList.h"
+
+namespace cli {
+
+namespace {
+
+struct CMkImageOptions {
+    std::string output;
+    std::string label;
+    bool keepAttributes = false;
+    bool excludeHidden = false;
+    bool excludeSystem = false;
+    std::string excludedExtensions;
+    ConflictPolicy onConflict = ConflictPolicy::Fail;
+    ErrorPolicy onError = ErrorPolicy::Abort;
+    bool quiet = false;
+    std::vector<std::string> paths;
+};
+
+image::CZintra* runningEngine = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int)
+{
+    interrupted = 1;
+    if (runningEngine)
+        runningEngine->Abort();  // a lock-free atomic store: safe in a signal handler
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& suffix)
+{
+    if (s.size() < suffix.size())
+        return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = s[s.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// Parses the arguments; returns -1 when they are good, else the exit code.
+int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        if (a == "-o" || a == "--output") {
+            if (!value(o.output))
+                return UsageError(a + " needs a file name");
+        } else if (a == "-V" || a == "--label") {
+            if (!value(o.label))
+                return UsageError(a + " needs a label");
+        } else if (a == "--keep-attributes") {
+            o.keepAttributes = true;
+        } else if (a == "--exclude-hidden") {
+            o.excludeHidden = true;
+        } else if (a == "--exclude-system") {
+            o.excludeSystem = true;
+        } else if (a == "--exclude-ext") {
+            if (!value(o.excludedExtensions))
+                return UsageError(a + " needs a list such as bak,tmp");
+        } else if (a.rfind("--exclude-ext=", 0) == 0) {
+            o.excludedExtensions = a.substr(14);
+        } else if (a == "--on-conflict=fail") {
+            o.onConflict = ConflictPolicy::Fail;
+        } else if (a == "--on-conflict=skip") {
+            o.onConflict = ConflictPolicy::Skip;
+        } else if (a == "--on-conflict=replace") {
+            o.onConflict = ConflictPolicy::Replace;
+        } else if (a == "--on-error=abort") {
+            o.onError = ErrorPolicy::Abort;
+        } else if (a == "--on-error=ignore") {
+            o.onError = ErrorPolicy::Ignore;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--") {
+            o.paths.insert(o.paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else {
+            o.paths.push_back(a);
+        }
+    }
+    if (o.output.empty())
+        return UsageError("mkimage needs -o OUT.iso");
+    if (!EndsWithNoCase(o.output, ".iso"))
+        return UsageError("cannot tell the image type of '" + o.output + "' (use the extension .iso)");
+    if (o.paths.empty())
+        return UsageError("mkimage needs at least one PATH");
+    return -1;
+}
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Adds one command-line path to the root: a directory's contents, or a file.
+bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path)
+{
+    const std::string path = platform::ToSystem(WithoutTrailingSlash(utf8Path));
+    platform::CDirEntry entry;
+    platform::CFileError error;
+    if (!platform::GetEntry(path, entry, error)) {
+        host.ReportFileError(error);
+        return false;
+    }
+    const bool rootHasChildren = tree.GetItem(0)->firstChild != 0;
+    tree.conflictPolicy = 0;
+    if (entry.isDirectory) {
+        // An unlistable directory would silently add nothing; say so instead.
+        if (!platform::ListDirectory(path, [](const platform::CDirEntry&) { return false; }, error)) {
+            host.ReportFileError(error);
+            return false;
+        }
+        core::ScanDirectory(tree, 0, path, rootHasChildren);
+        return true;
+    }
+    core::CDiscItem record{};
+    record.SetSourcePath(path);
+    if (core::FillFromDisk(record, host) == core::FillResult::Missing)
+        return false;
+    tree.Insert(0, record, rootHasChildren);
+    return true;
+}
+
+}  // namespace
+
+int RunMkImage(const std::vector<std::string>& args)
+{
+    CMkImageOptions o;
+    if (const int code = Parse(args, o); code >= 0)
+        return code;
+
+    CCliHost host;
+    host.onConflict = o.onConflict;
+    host.onError = o.onError;
+    host.quiet = o.quiet;
+
+    core::CDiscTreeX tree(host);
+    if (!tree.Usable())
+        return kExitFailed;
+    tree.SetScanFilter(o.excludeHidden, o.excludeSystem);
+    tree.SetExcludedExtensions(platform::ToSystem(o.excludedExtensions));
+    for (const auto& path : o.paths)
+        if (!AddPath(tree, host, path))
+            return kExitFailed;
+    if (host.ConflictFailed())
+        return kExitFailed;
+
+    image::CZintraISO engine(host);
+    if (!engine.OpenFile(platform::OpenMode::Create, false, platform::ToSystem(o.output)))
+        return kExitFailed;
+    runningEngine = &engine;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    CCliProgress progress(!o.quiet && isatty(STDERR_FILENO));
+    const bool built = engine.Build(tree, platform::ToSystem(o.label), !o.keepAttributes, &progress);
+    progress.Finish();
+    runningEngine = nullptr;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    const bool closed = engine.CloseFile(built, true);
+    if (interrupted)
+        CCliHost::PrintLine("interrupted; no image was written");
+    return built && closed ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

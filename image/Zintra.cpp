@@ -1,0 +1,572 @@
+#include "image/Zintra.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/Bytes.h"
+#include "image/TransferBuffer.h"
+
+namespace image {
+
+namespace {
+
+// Volume layout, in sectors:
+//   16                      primary volume descriptor
+//   17                      volume descriptor set terminator
+//   18 .. 17+P              type M path table (big-endian), P = ceil(pathTableSize / 2048)
+//   18+P .. 17+2P           type L path table (little-endian)
+//   firstDirSector = 18+2P  directory extents, the root's first, in dirList order
+//   firstFileSector         file data, in the same order
+constexpr std::uint32_t kDescriptorSector = 16;
+constexpr std::uint32_t kPathTableSector = 18;
+constexpr std::uint32_t kDescriptorBytes = 2 * kSectorBytes;
+constexpr std::uint32_t kRootPathTableBytes = 10;  // 8 + a one-byte name + a pad byte
+constexpr std::uint32_t kDotRecords = 68;
+constexpr std::uint32_t kRecordBase = 34;          // a directory record without its name
+constexpr std::uint32_t kMaxDirectories = 65535;   // directory numbers are 16-bit in the path tables
+
+constexpr std::uint32_t kScanningJobText = 61237;  // "正在扫描目录..."
+constexpr std::uint32_t kWritingJobText = 61239;   // "正在写入文件..."
+constexpr std::uint32_t kInvalidImageText = 61305;
+constexpr std::uint32_t kImageTooLargeText = 61900;
+constexpr std::uint32_t kTooManyDirectoriesText = 61901;
+
+constexpr std::uint8_t kFlagHidden = 1;     // the "existence" bit: not shown by default
+constexpr std::uint8_t kFlagDirectory = 2;
+
+std::uint32_t SectorsFor(std::uint64_t bytes)
+{
+    return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+}
+
+// One directory record (ECMA-119 9.1) of 34 + name bytes; every byte of it is written.
+void PutDirectoryRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t length, const std::uint8_t* dateTime,
+                        std::uint8_t flags, std::string_view name)
+{
+    const std::size_t l = name.size();
+    std::memset(r, 0, kRecordBase + l);
+    r[0] = static_cast<std::uint8_t>(kRecordBase + l);
+    core::PutBoth32(core::At<8>(r + 2), extent);
+    core::PutBoth32(core::At<8>(r + 10), length);
+    std::memcpy(r + 18, dateTime, 6);
+    r[25] = flags;
+    core::PutBoth16(core::At<4>(r + 28), 1);
+    r[32] = static_cast<std::uint8_t>(l);
+    std::memcpy(r + 33, name.data(), l);
+}
+
+// The name a status text shows: the source path, or the name for an item without one.
+std::string_view ShownPath(const core::CDiscItem& item)
+{
+    return item.SourcePath().empty() ? item.Name() : item.SourcePath();
+}
+
+}  // namespace
+
+CZintra::CZintra(host::IHost& hostRef) : host(hostRef) {}
+
+CZintra::~CZintra()
+{
+    sourceFile.reset();
+    ReleaseTransferBuffer();
+    if (imageFile) {
+        platform::CFileError ignored;
+        (void)imageFile->Close(ignored);
+        imageFile.reset();
+        // A file still open here was never finished; only a temporary one is ours to remove.
+        if (!tempPath.empty())
+            (void)platform::DeleteFile(tempPath, ignored);
+    }
+}
+
+void CZintra::ReportImageError(platform::CFileError error)
+{
+    error.path = imagePath;
+    host.ReportFileError(error, host::Icon::Error);
+}
+
+void CZintra::SendJobText(std::uint32_t id)
+{
+    if (progress)
+        progress->SetJobText(id);
+}
+
+void CZintra::SendTotal(std::uint64_t bytes)
+{
+    if (progress)
+        progress->SetTotal(bytes);
+}
+
+void CZintra::SendDone(std::uint64_t bytes)
+{
+    if (progress)
+        progress->Advance(bytes);
+}
+
+bool CZintra::OpenFile(platform::OpenMode mode, bool validate, std::string_view path)
+{
+    if (!path.empty())
+        imagePath = std::string(path);
+    platform::CFileError error;
+    tempPath.clear();
+    if (mode == platform::OpenMode::Create)
+        imageFile = platform::FileSystem().CreateTemporaryBeside(imagePath, tempPath, error);
+    else
+        imageFile = platform::OpenFile(imagePath, mode, error);
+    if (!imageFile) {
+        tempPath.clear();
+        ReportImageError(error);
+        return false;
+    }
+    transfer = AcquireTransferBuffer();
+    if (!transfer) {
+        ReportImageError({platform::FileErrorCause::Generic, imagePath, ENOMEM});
+        return false;
+    }
+    if (validate && !Recognize()) {
+        host.ShowMessage(kInvalidImageText, host::Buttons::Ok, host::Icon::None);
+        return false;
+    }
+    return true;
+}
+
+bool CZintra::CloseFile(bool succeeded, bool deleteOnFailure)
+{
+    if (!imageFile)
+        return true;
+    bool ok = true;
+    platform::CFileError error;
+    if (!imageFile->Close(error)) {
+        error.path = imagePath;
+        host.ReportFileError(error, host::Icon::None);
+        ok = succeeded = false;
+    }
+    imageFile.reset();
+    const std::string written = tempPath.empty() ? imagePath : tempPath;
+    if (!succeeded && deleteOnFailure) {
+        if (!platform::DeleteFile(written, error)) {
+            error.path = imagePath;
+            host.ReportFileError(error, host::Icon::None);
+            ok = false;
+        }
+    } else if (!tempPath.empty() && !platform::RenameFile(tempPath, imagePath, error)) {
+        error.path = imagePath;
+        host.ReportFileError(error, host::Icon::None);
+        (void)platform::DeleteFile(tempPath, error);
+        ok = false;
+    }
+    tempPath.clear();
+    return ok;
+}
+
+bool CZintra::WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
+{
+    platform::CFileError error;
+    if (imageFile->WriteAt(offset, {data, size}, error))
+        return true;
+    ReportImageError(error);
+    return false;
+}
+
+bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stripHidden,
+                    host::IProgressSink* progressSink)
+{
+    tree = &discTree;
+    progress = progressSink;
+    transfer = AcquireTransferBuffer();
+    if (!transfer)
+        return false;
+    volumeLabel = std::string(label);
+    SendJobText(kScanningJobText);
+    if (!ExpandDirectories(0) || !BuildDirectoryList())
+        return false;
+    AssignExtents();
+    // The formats keep sector numbers, lengths and offsets in 32 bits and directory numbers in 16:
+    // refuse a volume that does not fit rather than write wrapped values.
+    if (dirCount > kMaxDirectories) {
+        host.ShowMessage(kTooManyDirectoriesText, host::Buttons::Ok, host::Icon::Error);
+        return false;
+    }
+    if (imageLength > UINT32_MAX) {
+        host.ShowMessage(kImageTooLargeText, host::Buttons::Ok, host::Icon::Error);
+        return false;
+    }
+    platform::CFileError error;
+    if (!imageFile->SetLength(imageLength, error)) {
+        ReportImageError(error);
+        return false;
+    }
+    SendJobText(kWritingJobText);
+    SendTotal(imageLength);
+    if (!WriteHeader() || !WriteVolumeDescriptors() || !WritePathTables())
+        return false;
+    SendDone(std::uint64_t(dataStart) + pathTableSize + kDescriptorBytes);
+    const bool written = WriteItem(0, stripHidden);
+    return written && !Aborted();
+}
+
+bool CZintra::ExpandDirectories(std::uint32_t index)
+{
+    std::vector<platform::CDirIdentity> reading;
+    return ExpandDirectories(index, reading);
+}
+
+// Asks about an entry the tree cannot hold (4 GiB or more, a path too long): Retry looks at the
+// disk again, Ignore leaves it out, Abort ends the build. True when entry may now be taken.
+bool CZintra::TakeDiskEntry(platform::CDirEntry& entry)
+{
+    for (;;) {
+        platform::CFileError refused = core::MakeRecord(entry, scratchItem);
+        if (!refused)
+            return true;
+        switch (host.ShowFileError(refused, host::Buttons::AbortRetryIgnore, host::Icon::Warning, host::Answer::Abort)) {
+        case host::Answer::Retry:
+            if (!platform::GetEntry(entry.fullPath, entry, refused))
+                return false;  // gone from the disk meanwhile: nothing left to take
+            break;
+        case host::Answer::Ignore:
+            return false;
+        default:
+            Abort();
+            return false;
+        }
+    }
+}
+
+bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading)
+{
+    if (Aborted())
+        return false;
+    if (tree->IsExcluded(index))
+        return true;
+    bool listed = false;
+    if (tree->GetItem(index)->scanState < core::kRead) {
+        const std::string path(tree->GetItem(index)->SourcePath());
+        host.ShowStatus(host::Status::Scanning, path);
+        tree->GetItem(index)->scanState = core::kRead;
+        std::vector<platform::CDirEntry> entries;
+        platform::CFileError error;
+        platform::CDirIdentity identity;
+        if (!platform::ListDirectory(
+                path, [&](const platform::CDirEntry& e) { return entries.push_back(e), true; }, error, &identity))
+            return false;
+        // A link back to a directory being read here would nest it in itself without end: it stays empty.
+        if (std::find(reading.begin(), reading.end(), identity) == reading.end()) {
+            std::vector<std::uint32_t> added;
+            added.reserve(entries.size());
+            for (auto& entry : entries) {
+                if (!TakeDiskEntry(entry)) {
+                    if (Aborted())
+                        break;
+                    continue;
+                }
+                if (entry.isDirectory && platform::HasSubdirectory(entry.fullPath))
+                    scratchItem.scanState = core::kUnreadWithSubdirs;
+                const std::uint32_t child = tree->AddUnlinked(index, scratchItem);
+                if (child == 0)
+                    break;
+                added.push_back(child);
+            }
+            tree->LinkChildren(index, added);
+            if (Aborted())
+                return false;
+            reading.push_back(identity);
+            listed = true;
+        }
+    }
+    for (std::uint32_t c = tree->GetItem(index)->firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
+        if (Aborted()) {
+            if (listed)
+                reading.pop_back();
+            return false;
+        }
+        if (tree->GetItem(c)->IsDirectory() && !tree->IsExcluded(c))
+            (void)ExpandDirectories(c, reading);
+    }
+    if (listed)
+        reading.pop_back();
+    return true;
+}
+
+bool CZintra::BuildDirectoryList()
+{
+    dirList.clear();
+    try {
+        dirList.reserve(static_cast<std::size_t>(std::max(tree->DirectoryCount(), 0)) + 1);
+        dirList.push_back({0, 1});  // the root is its own parent, directory number 1
+        pathTableSize = kRootPathTableBytes;
+        for (std::size_t i = 0; i < dirList.size(); ++i) {
+            for (std::uint32_t c = tree->GetItem(dirList[i].item)->firstChild; c != 0;
+                 c = tree->GetItem(c)->nextSibling) {
+                const core::CDiscItem& child = *tree->GetItem(c);
+                if (!child.IsDirectory() || tree->IsExcluded(child))
+                    continue;
+                pathTableSize += 8 + static_cast<std::uint32_t>(child.Name().size());
+                pathTableSize += pathTableSize & 1;
+                dirList.push_back({c, static_cast<std::uint32_t>(i + 1)});
+            }
+        }
+        dirList.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    dirCount = static_cast<std::uint32_t>(std::min<std::size_t>(dirList.size(), UINT32_MAX));
+    return true;
+}
+
+void CZintra::AssignExtents()
+{
+    std::uint64_t dirs = 0, files = 0;
+    tree->DirectorySize(0);
+    core::CDiscItem* root = tree->GetItem(0);
+    root->extent = 0;
+    dirs += root->size / kSectorBytes;
+    for (const auto& entry : dirList) {
+        for (std::uint32_t c = tree->GetItem(entry.item)->firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
+            if (tree->IsExcluded(c))
+                continue;
+            core::CDiscItem* child = tree->GetItem(c);
+            if (child->IsDirectory()) {
+                tree->DirectorySize(c);
+                child->extent = static_cast<std::uint32_t>(dirs);
+                dirs += child->size / kSectorBytes;
+            } else {
+                child->extent = static_cast<std::uint32_t>(files);
+                files += SectorsFor(child->size);
+            }
+        }
+    }
+    const std::uint32_t p = SectorsFor(pathTableSize);
+    dirSectors = static_cast<std::uint32_t>(dirs);
+    fileSectors = static_cast<std::uint32_t>(files);
+    firstDirSector = kPathTableSector + 2 * p;
+    firstFileSector = firstDirSector + dirSectors;
+    const std::uint64_t volumeBytes = (firstDirSector + dirs + files - kFirstVolumeSector) * kSectorBytes;
+    dataSize = static_cast<std::uint32_t>(volumeBytes);
+    imageLength = dataStart + volumeBytes;
+}
+
+bool CZintra::WriteHeader()
+{
+    for (std::uint64_t done = 0; done < dataStart;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(dataStart - done, kTransferBytes));
+        std::memset(transfer, 0, n);
+        if (!WriteImage(done, transfer, n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool CZintra::WriteVolumeDescriptors()
+{
+    std::uint8_t* d = transfer;
+    std::memset(d, 0, kDescriptorBytes);
+    // Primary volume descriptor (ECMA-119 8.4).
+    d[0] = 1;
+    std::memcpy(d + 1, "CD001", 5);
+    d[6] = 1;
+    std::memcpy(d + 8, "ZintraX By QMQ47", 16);  // system identifier, zero-padded
+    // Volume identifier: the label's bytes as typed, no conversion to the d-characters, zero-padded.
+    std::memcpy(d + 40, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+    const std::uint32_t totalSectors = firstFileSector + fileSectors;
+    core::PutBoth32(core::At<8>(d + 80), totalSectors);
+    core::PutBoth16(core::At<4>(d + 120), 1);  // volume set size
+    core::PutBoth16(core::At<4>(d + 124), 1);  // volume sequence number
+    core::PutBoth16(core::At<4>(d + 128), kSectorBytes);
+    core::PutBoth32(core::At<8>(d + 132), pathTableSize);
+    const std::uint32_t p = SectorsFor(pathTableSize);
+    core::PutLe32(core::At<4>(d + 140), kPathTableSector + p);  // type L table follows the type M one
+    core::PutBe32(core::At<4>(d + 148), kPathTableSector);
+    const std::uint8_t noDate[6] = {};
+    const core::CDiscItem& root = *tree->GetItem(0);
+    PutDirectoryRecord(d + 156, firstDirSector, root.size, noDate, kFlagDirectory, std::string_view("\0", 1));
+    std::memset(d + 190, ' ', 813 - 190);  // volume set .. bibliographic file identifiers
+    for (std::size_t at : {813, 830, 847, 864})  // creation, modification, expiration, effective dates
+        std::memset(d + at, '0', 16);
+    d[881] = 1;  // file structure version
+    // Volume descriptor set terminator (ECMA-119 8.3).
+    std::uint8_t* t = d + kSectorBytes;
+    t[0] = 255;
+    std::memcpy(t + 1, "CD001", 5);
+    t[6] = 1;
+    return WriteImage(SectorOffset(kDescriptorSector), d, kDescriptorBytes);
+}
+
+bool CZintra::WritePathTables()
+{
+    const std::size_t rounded = std::size_t(SectorsFor(pathTableSize)) * kSectorBytes;
+    try {
+        pathTableL.assign(rounded, 0);
+        pathTableM.assign(rounded, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    pathTableFill = 0;
+    for (const auto& entry : dirList) {
+        const core::CDiscItem& item = *tree->GetItem(entry.item);
+        const std::string_view name = entry.item == 0 ? std::string_view("\0", 1) : item.Name();
+        const std::uint32_t l = static_cast<std::uint32_t>(name.size());
+        const std::uint32_t sector = firstDirSector + item.extent;
+        for (auto* table : {&pathTableL, &pathTableM}) {
+            std::uint8_t* r = table->data() + pathTableFill;
+            r[0] = static_cast<std::uint8_t>(l);
+            std::memcpy(r + 8, name.data(), l);
+        }
+        std::uint8_t* rl = pathTableL.data() + pathTableFill;
+        std::uint8_t* rm = pathTableM.data() + pathTableFill;
+        core::PutLe32(core::At<4>(rl + 2), sector);
+        core::PutBe32(core::At<4>(rm + 2), sector);
+        core::PutLe16(core::At<2>(rl + 6), static_cast<std::uint16_t>(entry.parent));
+        core::PutBe16(core::At<2>(rm + 6), static_cast<std::uint16_t>(entry.parent));
+        pathTableFill += 8 + l;
+        pathTableFill += pathTableFill & 1;
+    }
+    const std::uint64_t at = SectorOffset(kPathTableSector);
+    const bool ok = WriteImage(at, pathTableM.data(), rounded) && WriteImage(at + rounded, pathTableL.data(), rounded);
+    pathTableL = {};
+    pathTableM = {};
+    return ok;
+}
+
+bool CZintra::WriteItem(std::uint32_t index, bool stripHidden)
+{
+    if (tree->IsExcluded(index))
+        return true;
+    if (!tree->GetItem(index)->IsDirectory()) {
+        (void)WriteFileData(index);
+        return true;
+    }
+    (void)WriteDirectory(index, stripHidden);
+    for (std::uint32_t c = tree->GetItem(index)->firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
+        if (Aborted())
+            return false;
+        (void)WriteItem(c, stripHidden);
+    }
+    return true;
+}
+
+bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
+{
+    const core::CDiscItem& dir = *tree->GetItem(index);
+    const core::CDiscItem& parent = *tree->GetItem(dir.parent);  // the root's parent is the root
+    std::uint64_t at = SectorOffset(firstDirSector + dir.extent);
+    host.ShowStatus(host::Status::WritingDirectory, ShownPath(dir));
+
+    std::uint8_t* b = transfer;
+    PutDirectoryRecord(b, firstDirSector + dir.extent, dir.size, dir.dateTime, kFlagDirectory, std::string_view("\0", 1));
+    PutDirectoryRecord(b + kRecordBase, firstDirSector + parent.extent, parent.size, parent.dateTime, kFlagDirectory,
+                       "\1");
+    std::size_t position = kDotRecords;
+    for (std::uint32_t c = dir.firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
+        const core::CDiscItem& child = *tree->GetItem(c);
+        if (tree->IsExcluded(child))
+            continue;
+        const std::size_t r = kRecordBase + child.Name().size();
+        if (r > kSectorBytes - position % kSectorBytes) {  // records never cross a sector boundary
+            const std::size_t next = (position / kSectorBytes + 1) * kSectorBytes;
+            std::memset(b + position, 0, next - position);
+            position = next;
+        }
+        if (position == kTransferBytes) {
+            if (!WriteImage(at, b, kTransferBytes)) {
+                Abort();
+                return false;
+            }
+            SendDone(kTransferBytes);
+            at += kTransferBytes;
+            position = 0;
+        }
+        std::uint8_t flags = child.IsDirectory() ? kFlagDirectory : 0;
+        if (!stripHidden && child.attributes != 0)
+            flags |= kFlagHidden;
+        const std::uint32_t extent = (child.IsDirectory() ? firstDirSector : firstFileSector) + child.extent;
+        PutDirectoryRecord(b + position, extent, child.size, child.dateTime, flags, child.Name());
+        position += r;
+    }
+    const std::size_t n = (position + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+    std::memset(b + position, 0, n - position);
+    if (!WriteImage(at, b, n)) {
+        Abort();
+        return false;
+    }
+    SendDone(n);
+    return true;
+}
+
+bool CZintra::WriteFileData(std::uint32_t index)
+{
+    const core::CDiscItem& item = *tree->GetItem(index);
+    const std::uint32_t size = item.size;
+    if (size == 0)
+        return true;
+    const std::string source(item.SourcePath());
+    const std::uint64_t at = SectorOffset(firstFileSector + item.extent);
+    host.ShowStatus(host::Status::WritingFile, ShownPath(item));
+
+    platform::CFileError error;
+    if (!source.empty()) {
+        while (!(sourceFile = platform::OpenFile(source, platform::OpenMode::Read, error))) {
+            const auto answer =
+                host.ShowFileError(error, host::Buttons::AbortRetryIgnore, host::Icon::Question, host::Answer::Retry);
+            if (answer == host::Answer::Abort)
+                Abort();
+            if (answer != host::Answer::Retry)
+                return false;
+        }
+    }
+    auto finish = [this](bool result) {
+        if (sourceFile) {
+            platform::CFileError ignored;
+            (void)sourceFile->Close(ignored);
+            sourceFile.reset();
+        }
+        return result;
+    };
+
+    std::uint64_t position = 0;
+    while (position < size) {
+        if (Aborted())
+            return finish(false);
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - position, kTransferBytes));
+        std::size_t n = wanted, filled = 0;
+        if (sourceFile) {
+            error = {};
+            const bool read = sourceFile->ReadAt(position, {transfer, kTransferBytes}, n, error);
+            filled = read ? n : 0;
+            // A file that shrank or grew since it was scanned no longer matches its record.
+            if (!read || n == 0 || position + n > size) {
+                if (read)
+                    error = {platform::FileErrorCause::Generic, source, 0};
+                const auto answer = host.ShowFileError(error, host::Buttons::AbortRetryIgnore, host::Icon::Information,
+                                                       host::Answer::Abort);
+                if (answer == host::Answer::Retry)
+                    continue;
+                if (answer != host::Answer::Ignore) {
+                    Abort();
+                    return finish(false);
+                }
+                n = wanted;  // go on with what the buffer holds; the rest of the file's sectors stay zero
+                filled = std::min(filled, wanted);  // and bytes past the recorded size are not the file's
+            }
+        }
+        const std::size_t rounded = (n + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+        if (filled < rounded)
+            std::memset(transfer + filled, 0, rounded - filled);
+        if (!WriteImage(at + position, transfer, rounded)) {
+            Abort();
+            return finish(false);
+        }
+        position += rounded;
+        SendDone(rounded);
+    }
+    return finish(true);
+}
+
+CZintraISO::CZintraISO(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 16 * kSectorBytes;
+}
+
+}  // namespace image

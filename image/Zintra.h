@@ -1,0 +1,136 @@
+#pragma once
+// CZintra, the image engine: owns one open image file and its sector geometry, and writes a whole
+// ISO9660 volume from a disc tree. Each container format is a subclass that contributes its header,
+// its recognition of an existing file, its emulator's image list and its type code.
+//
+// Volume sector n (n >= 16) lies at file offset dataStart + (n - 16) * sectorSize, its 2048 data
+// bytes userDataOffset bytes further. The writer always uses 2048-byte sectors at offset 0.
+//
+// Operations returning bool have told the user (through the host) about what failed, except where
+// a comment says otherwise.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/DiscTree.h"
+#include "host/Host.h"
+#include "platform/DirectoryList.h"
+#include "platform/File.h"
+
+namespace image {
+
+inline constexpr std::uint32_t kSectorBytes = 2048;
+inline constexpr std::uint32_t kFirstVolumeSector = 16;  // sectors 0-15, the system area, are not stored
+
+class CZintra {
+public:
+    explicit CZintra(host::IHost& hostRef);
+    virtual ~CZintra();
+    CZintra(const CZintra&) = delete;
+    CZintra& operator=(const CZintra&) = delete;
+
+    virtual std::uint32_t GetTypeCode() const { return 0; }
+    // Opens (mode Create: creates) the image at path, or at imagePath when path is empty. A created
+    // image is written under a temporary name beside its target and takes the target's name in
+    // CloseFile when it succeeded, so a failed build never touches a previous image. With validate,
+    // the file must be recognised as this engine's format (61305 otherwise; the file stays open).
+    virtual bool OpenFile(platform::OpenMode mode, bool validate, std::string_view path);
+    virtual bool AddToEmulatorList() { return true; }
+    // Whether the open file holds this engine's format; the geometry may be adjusted to it.
+    // Tells nobody anything.
+    virtual bool Recognize() { return false; }
+    // Writes the whole volume of tree into the open image (see the layout in Zintra.cpp). False
+    // when anything failed or the build was aborted; the caller then deletes the image.
+    virtual bool Build(core::CDiscTree& tree, std::string_view label, bool stripHidden,
+                       host::IProgressSink* progress);
+    virtual bool WriteItem(std::uint32_t index, bool stripHidden);
+    virtual bool WriteFileData(std::uint32_t index);
+    virtual bool WriteVolumeDescriptors();
+    virtual bool WritePathTables();
+    virtual bool WriteDirectory(std::uint32_t index, bool stripHidden);
+    // The container header, dataStart bytes at offset 0; the base writes zeros.
+    virtual bool WriteHeader();
+
+    // Closes the image. A created image takes its target's name when succeeded, and is deleted when
+    // it failed and deleteOnFailure is set. False when closing, renaming or deleting failed (told).
+    bool CloseFile(bool succeeded, bool deleteOnFailure);
+    // Reads every unread directory at or below index from the disk into the tree.
+    bool ExpandDirectories(std::uint32_t index);
+    // The directories of the volume in path-table (breadth-first) order. False (untold) when out of memory.
+    bool BuildDirectoryList();
+    void AssignExtents();
+    std::string GetLabel() const { return volumeLabel; }
+
+    // Set by a user abort (from any thread) or by a failed write; never cleared.
+    void Abort() { abortFlag.store(1); }
+    bool Aborted() const { return abortFlag.load() != 0; }
+
+    struct CDirEntryRef {
+        std::uint32_t item;    // tree index of the directory
+        std::uint32_t parent;  // its parent's directory number (1-based position in dirList)
+    };
+
+    std::uint32_t transferPos = 0;
+    std::uint32_t transferLeft = 0;
+    std::uint32_t transferForward = 1;
+    host::IProgressSink* progress = nullptr;
+    std::string volumeLabel;
+    std::uint32_t dataSize = 0;
+    std::uint32_t firstDirSector = 0;
+    std::uint32_t jolietRoot = 0;
+    std::uint32_t firstFileSector = 0;
+    std::uint32_t pathTableSize = 0;
+    std::uint32_t dirCount = 0;
+    std::uint32_t dirSectors = 0;
+    std::uint32_t fileSectors = 0;
+    std::vector<CDirEntryRef> dirList;
+    std::uint32_t pathTableFill = 0;
+    std::vector<std::uint8_t> pathTableL;
+    std::vector<std::uint8_t> pathTableM;
+    std::atomic<std::uint32_t> abortFlag{0};
+    std::unique_ptr<platform::IFile> imageFile;
+    std::unique_ptr<platform::IFile> sourceFile;
+    std::string imagePath;
+    std::uint32_t dataStart = 0;
+    std::uint32_t sectorSize = kSectorBytes;
+    std::uint32_t userDataOffset = 0;
+    core::CDiscItem scratchItem{};
+    core::CDiscTree* tree = nullptr;
+
+protected:
+    // File offset of the first data byte of volume sector n.
+    std::uint64_t SectorOffset(std::uint64_t sector) const
+    {
+        return dataStart + (sector - kFirstVolumeSector) * sectorSize + userDataOffset;
+    }
+    // Writes to the image at offset; a failure is told naming imagePath with the error icon.
+    bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
+    void ReportImageError(platform::CFileError error);
+    void SendJobText(std::uint32_t id);
+    void SendTotal(std::uint64_t bytes);
+    void SendDone(std::uint64_t bytes);
+
+    host::IHost& host;
+    std::uint8_t* transfer = nullptr;  // the process's transfer buffer while a file is open
+
+private:
+    bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
+    bool TakeDiskEntry(platform::CDirEntry& entry);
+
+    std::string tempPath;              // a created image's name until it is complete
+    std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits
+};
+
+// Plain ISO9660 images: 16 zero sectors and the volume.
+class CZintraISO : public CZintra {
+public:
+    explicit CZintraISO(host::IHost& hostRef);
+    std::uint32_t GetTypeCode() const override { return userDataOffset != 0 ? 65544 : 65536; }
+};
+
+}  // namespace image

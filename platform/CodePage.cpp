@@ -1,0 +1,183 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+constexpr char kSystemCodePage[] = "GB18030";
+constexpr char kNativeCodePage[] = "UTF-8";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// What to do with a byte the converter cannot decode.
+enum class OnInvalid {
+    Fail,         // stop; the caller falls back to the input as it is
+    Replace,      // write U+FFFD and go on with the next byte
+    PassThrough,  // copy the byte unchanged and go on
+};
+
+// One converter per direction and thread: iconv_t is not safe to share, and opening one per call
+// would cost more than most conversions (names are short).
+class CConverter {
+public:
+    CConverter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~CConverter()
+    {
+        if (Valid())
+            iconv_close(cd);
+    }
+    CConverter(const CConverter&) = delete;
+    CConverter& operator=(const CConverter&) = delete;
+
+    bool Valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts in into out; false when some byte could not be decoded (out then follows onInvalid).
+    bool Convert(std::string_view in, std::string& out, OnInvalid onInvalid)
+    {
+        out.clear();
+        if (!Valid())
+            return false;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+        // The conversions here at most double a text, except replacement marks; grown on demand.
+        out.resize(in.size() * 2 + 8);
+        char* inPtr = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        std::size_t used = 0;
+        bool valid = true;
+        while (inLeft > 0) {
+            char* outPtr = out.data() + used;
+            std::size_t outLeft = out.size() - used;
+            const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            used = out.size() - outLeft;
+            if (result != static_cast<std::size_t>(-1))
+                break;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            // EILSEQ (a malformed sequence) or EINVAL (a sequence cut off by the end of the text).
+            valid = false;
+            if (onInvalid == OnInvalid::Fail || (errno != EILSEQ && errno != EINVAL))
+                return false;
+            const std::string_view substitute =
+                onInvalid == OnInvalid::Replace ? kReplacement : std::string_view(inPtr, 1);
+            if (out.size() - used < substitute.size())
+                out.resize(out.size() * 2 + substitute.size());
+            std::copy(substitute.begin(), substitute.end(), out.begin() + static_cast<std::ptrdiff_t>(used));
+            used += substitute.size();
+            ++inPtr;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        out.resize(used);
+        return valid;
+    }
+
+private:
+    iconv_t cd;
+};
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+CConverter& ToSystemConverter()
+{
+    thread_local CConverter converter(kSystemCodePage, kNativeCodePage);
+    return converter;
+}
+
+CConverter& FromSystemConverter()
+{
+    thread_local CConverter converter(kNativeCodePage, kSystemCodePage);
+    return converter;
+}
+
+}  // namespace
+
+bool ToSystem(std::string_view utf8, std::string& out)
+{
+    if (IsAscii(utf8)) {
+        out.assign(utf8);
+        return true;
+    }
+    if (ToSystemConverter().Convert(utf8, out, OnInvalid::Fail))
+        return true;
+    out.assign(utf8);
+    return false;
+}
+
+std::string ToSystem(std::string_view utf8)
+{
+    std::string out;
+    ToSystem(utf8, out);
+    return out;
+}
+
+bool FromSystem(std::string_view system, std::string& out)
+{
+    if (IsAscii(system)) {
+        out.assign(system);
+        return true;
+    }
+    if (FromSystemConverter().Convert(system, out, OnInvalid::Replace))
+        return true;
+    if (!FromSystemConverter().Valid()) {
+        // Without a converter nothing can be decoded: every byte of a non-ASCII text is replaced.
+        out.clear();
+        for (const char c : system) {
+            if (static_cast<unsigned char>(c) < 0x80)
+                out += c;
+            else
+                out += kReplacement;
+        }
+    }
+    return false;
+}
+
+std::string FromSystem(std::string_view system)
+{
+    std::string out;
+    FromSystem(system, out);
+    return out;
+}
+
+std::string NativePath(std::string_view systemPath)
+{
+    if (IsAscii(systemPath))
+        return std::string(systemPath);
+    // A name read from disk that was not valid UTF-8 was kept as raw bytes; passing undecodable
+    // bytes through lets such a path reach the same file again.
+    std::string out;
+    if (!FromSystemConverter().Convert(systemPath, out, OnInvalid::PassThrough) && !FromSystemConverter().Valid())
+        out.assign(systemPath);
+    return out;
+}
+
+std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes)
+{
+    // GB18030: a byte below 0x80 stands alone; a lead byte followed by a digit starts a four-byte
+    // character, any other lead byte a two-byte one.
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t length = 1;
+        if (static_cast<unsigned char>(text[pos]) >= 0x80) {
+            length = 2;
+            if (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9')
+                length = 4;
+        }
+        length = std::min(length, text.size() - pos);
+        if (pos + length > maxBytes)
+            break;
+        pos += length;
+    }
+    return pos;
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// Files as the engines use them: opened by a path in the system code page, read and written at
+// explicit 64-bit offsets, errors returned as a cause plus the path, never thrown.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/FileError.h"
+
+namespace platform {
+
+enum class OpenMode {
+    Read,                // existing file, reading; others may read and write it too
+    ReadWrite,           // existing file, reading and writing
+    ReadWriteExclusive,  // as ReadWrite, but refused while another exclusive open holds it
+    Create,              // create or truncate, reading and writing
+};
+
+class IFile {
+public:
+    virtual ~IFile() = default;
+
+    // Reads up to data.size() bytes at offset; fewer only at the end of the file. False on an error.
+    [[nodiscard]] virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> data,
+                                      std::size_t& bytesRead, CFileError& error) = 0;
+    // Writes all of data at offset. False on an error (a short write is a full disk).
+    [[nodiscard]] virtual bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data,
+                                       CFileError& error) = 0;
+    [[nodiscard]] virtual bool SetLength(std::uint64_t length, CFileError& error) = 0;
+    [[nodiscard]] virtual bool GetLength(std::uint64_t& length, CFileError& error) = 0;
+    // A second, independent object for the same open file (shares the data, not the object).
+    [[nodiscard]] virtual std::unique_ptr<IFile> Duplicate(CFileError& error) = 0;
+    // Closes the file; later calls fail. False when the close reported an error (e.g. a full disk).
+    [[nodiscard]] virtual bool Close(CFileError& error) = 0;
+
+    // Path the file was opened with (system code page), for error messages.
+    virtual const std::string& Path() const = 0;
+};
+
+// The operations on named files. Production code uses the one returned by FileSystem(); tests may
+// install their own (see SetFileSystem) to fail writes or to keep images in memory.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+
+    [[nodiscard]] virtual std::unique_ptr<IFile> Open(std::string_view path, OpenMode mode,
+                                                      CFileError& error) = 0;
+    // Creates a new, empty file beside path under a unique temporary name (returned in tempPath)
+    // for a file that replaces path once complete (see Rename). Never touches path itself.
+    [[nodiscard]] virtual std::unique_ptr<IFile> CreateTemporaryBeside(std::string_view path,
+                                                                       std::string& tempPath,
+                                                                       CFileError& error) = 0;
+    [[nodiscard]] virtual bool Delete(std::string_view path, CFileError& error) = 0;
+    // Renames from over to, replacing an existing file at to in one step.
+    [[nodiscard]] virtual bool Rename(std::string_view from, std::string_view to, CFileError& error) = 0;
+};
+
+IFileSystem& FileSystem();
+// Installs fs as the process's file system and returns the previous one; nullptr restores the real one.
+IFileSystem* SetFileSystem(IFileSystem* fs);
+
+// Convenience wrappers over FileSystem().
+inline std::unique_ptr<IFile> OpenFile(std::string_view path, OpenMode mode, CFileError& error)
+{
+    return FileSystem().Open(path, mode, error);
+}
+[[nodiscard]] inline bool DeleteFile(std::string_view path, CFileError& error)
+{
+    return FileSystem().Delete(path, error);
+}
+[[nodiscard]] inline bool RenameFile(std::string_view from, std::string_view to, CFileError& error)
+{
+    return FileSystem().Rename(from, to, error);
+}
+
+}  // namespace platform

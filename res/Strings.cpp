@@ -1,0 +1,53 @@
+#include "res/Strings.h"
+
+#include <algorithm>
+
+namespace res {
+
+namespace detail {
+std::span<const CStringEntry> GeneratedStringTable();  // StringTableData.cpp, made from strings.txt
+}
+
+std::span<const CStringEntry> StringTable()
+{
+    return detail::GeneratedStringTable();
+}
+
+std::string_view String(std::uint32_t id)
+{
+    const auto table = StringTable();
+    const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                     [](const CStringEntry& e, std::uint32_t v) { return e.id < v; });
+    return it != table.end() && it->id == id ? it->text : std::string_view{};
+}
+
+bool HasString(std::uint32_t id)
+{
+    const auto table = StringTable();
+    return std::binary_search(table.begin(), table.end(), CStringEntry{id, {}},
+                              [](const CStringEntry& a, const CStringEntry& b) { return a.id < b.id; });
+}
+
+std::string FormatString(std::string_view pattern, std::span<const std::string> args)
+{
+    std::string out;
+    out.reserve(pattern.size() + 64);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < args.size())
+                out += args[n];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string FormatString(std::uint32_t id, std::span<const std::string> args)
+{
+    return FormatString(String(id), args);
+}
+
+}  // namespace res

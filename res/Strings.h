@@ -1,0 +1,29 @@
+#pragma once
+// The string table: every message, prompt, tooltip and status text of the program by its number.
+// Texts are UTF-8; "%1" ... "%9" are the places for arguments (see FormatString).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace res {
+
+struct CStringEntry {
+    std::uint32_t id;
+    std::string_view text;
+};
+
+// The whole table, sorted by number.
+std::span<const CStringEntry> StringTable();
+
+// The text of string id, or an empty view when the table has none.
+std::string_view String(std::uint32_t id);
+bool HasString(std::uint32_t id);
+
+// Replaces each "%1" ... "%9" of pattern with the argument of that number (missing ones become
+// empty); every other character, "%" included, stays as it is.
+std::string FormatString(std::string_view pattern, std::span<const std::string> args);
+std::string FormatString(std::uint32_t id, std::span<const std::string> args);
+
+}  // namespace res

@@ -1,0 +1,163 @@
+#include "core/DiskContent.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/core/TreeHelpers.h"
+#include "tests/platform/TempDir.h"
+#include "tests/support/ScriptedHost.h"
+
+namespace {
+
+using core::CDiscTreeX;
+using testing_support::ChildNamed;
+using testing_support::ChildNames;
+using testing_support::CHostEvent;
+using testing_support::CScriptedHost;
+
+// data/            a.txt (3 bytes), b.bin (5000 bytes), sub/ (holds deeper/ and c.txt), flat/ (d.txt)
+class DiskContent : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.Valid());
+        std::filesystem::create_directories(dir / "data/sub/deeper");
+        std::filesystem::create_directories(dir / "data/flat");
+        dir.Write("data/a.txt", "abc");
+        dir.Write("data/b.bin", std::string(5000, 'b'));
+        dir.Write("data/sub/c.txt", "cc");
+        dir.Write("data/sub/deeper/e.txt", "eeeee");
+        dir.Write("data/flat/d.txt", "d");
+    }
+    std::string Data() const { return dir / "data"; }
+
+    CTempDir dir;
+    CScriptedHost host;
+};
+
+TEST_F(DiskContent, FillFromDiskProbesDirectories)
+{
+    struct Case {
+        const char* path;
+        core::FillResult result;
+        std::int8_t scanState;
+    };
+    const Case cases[] = {
+        {"data/sub", core::FillResult::Directory, core::kUnreadWithSubdirs},
+        {"data/flat", core::FillResult::Directory, core::kUnread},
+        {"data/a.txt", core::FillResult::File, 0},
+        {"data/missing", core::FillResult::Missing, 0},
+    };
+    for (const auto& c : cases) {
+        core::CDiscItem r{};
+        r.SetSourcePath(dir / c.path);
+        EXPECT_EQ(core::FillFromDisk(r, host), c.result) << c.path;
+        if (c.result == core::FillResult::Missing)
+            continue;
+        EXPECT_EQ(r.scanState, c.scanState) << c.path;
+        EXPECT_EQ(r.SourcePath(), dir / c.path);
+        EXPECT_EQ(r.Name(), std::filesystem::path(c.path).filename().string());
+    }
+}
+
+TEST_F(DiskContent, ScanDirectoryAddsEntriesUnreadInNameOrder)
+{
+    CDiscTreeX tree(host);
+    EXPECT_EQ(core::ScanDirectory(tree, 0, Data(), false), 4u);
+    EXPECT_EQ(ChildNames(tree, 0), (std::vector<std::string>{"a.txt", "b.bin", "flat", "sub"}));
+    const auto sub = ChildNamed(tree, 0, "sub");
+    EXPECT_EQ(tree.GetItem(sub)->scanState, core::kUnreadWithSubdirs);
+    EXPECT_EQ(tree.GetItem(sub)->firstChild, 0u);
+    EXPECT_EQ(tree.GetItem(ChildNamed(tree, 0, "b.bin"))->size, 5000u);
+    EXPECT_EQ(tree.GetItem(0)->dirCounter, 3);
+    EXPECT_TRUE(tree.CheckInvariants());
+
+    // A second scan of the same directory, with the conflict check, asks for every namesake.
+    host.renames = {{2, ""}};
+    EXPECT_EQ(core::ScanDirectory(tree, 0, Data(), true), 4u);
+    EXPECT_EQ(tree.FileCount(), 2);
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Rename), 1u);
+}
+
+TEST_F(DiskContent, ScanOfAnUnlistableDirectoryAddsNothingButMarksItRead)
+{
+    CDiscTreeX tree(host);
+    auto d = testing_support::DirRecord("gone");
+    d.scanState = core::kUnread;
+    const auto index = tree.Insert(0, d, false);
+    EXPECT_EQ(core::ScanDirectory(tree, index, dir / "nothing-here", false), 0u);
+    EXPECT_EQ(tree.GetItem(index)->scanState, core::kRead);
+    EXPECT_EQ(tree.GetItem(index)->firstChild, 0u);
+}
+
+TEST_F(DiskContent, SetDatesReadsUnreadDirectoriesAndDatesEverything)
+{
+    CDiscTreeX tree(host);
+    core::ScanDirectory(tree, 0, Data(), false);
+    const std::uint8_t date[6] = {100, 1, 2, 3, 4, 5};
+    tree.SetDates(0, date, true, nullptr);
+    const auto sub = ChildNamed(tree, 0, "sub");
+    const auto deeper = ChildNamed(tree, sub, "deeper");
+    ASSERT_NE(deeper, 0u);
+    const auto e = ChildNamed(tree, deeper, "e.txt");
+    ASSERT_NE(e, 0u);
+    for (auto index : {0u, sub, deeper, e, ChildNamed(tree, 0, "a.txt")})
+        EXPECT_EQ(std::memcmp(tree.GetItem(index)->dateTime, date, 6), 0) << index;
+    EXPECT_EQ(tree.GetItem(sub)->scanState, core::kRead);
+    // Each disk directory read announced itself once.
+    std::vector<std::string> read;
+    for (const auto& ev : host.Of(CHostEvent::Kind::Status)) {
+        EXPECT_EQ(ev.id, 1555u);
+        read.push_back(ev.text);
+    }
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{dir / "data/flat", dir / "data/sub", dir / "data/sub/deeper"}));
+    EXPECT_TRUE(tree.CheckInvariants());
+}
+
+TEST_F(DiskContent, SetDatesStopsAtTheCancelFlag)
+{
+    CDiscTreeX tree(host);
+    core::ScanDirectory(tree, 0, Data(), false);
+    std::atomic<int> cancel{1};
+    const std::uint8_t date[6] = {100, 1, 2, 3, 4, 5};
+    tree.SetDates(0, date, true, &cancel);
+    EXPECT_NE(tree.GetItem(0)->dateTime[0], 100);
+    EXPECT_EQ(tree.GetItem(ChildNamed(tree, 0, "sub"))->scanState, core::kUnreadWithSubdirs);
+}
+
+TEST_F(DiskContent, EmptyFilesDropsSourcesAndCapsSizes)
+{
+    CDiscTreeX tree(host);
+    core::ScanDirectory(tree, 0, Data(), false);
+    tree.EmptyFiles(0, 1, nullptr);  // 1 KiB
+    const auto b = ChildNamed(tree, 0, "b.bin");
+    EXPECT_EQ(tree.GetItem(b)->size, 1024u);
+    EXPECT_TRUE(tree.GetItem(b)->SourcePath().empty());
+    EXPECT_EQ(tree.GetItem(ChildNamed(tree, 0, "a.txt"))->size, 3u);
+    const auto sub = ChildNamed(tree, 0, "sub");
+    const auto c = ChildNamed(tree, sub, "c.txt");
+    ASSERT_NE(c, 0u);
+    EXPECT_TRUE(tree.GetItem(c)->SourcePath().empty());
+    EXPECT_EQ(tree.GetItem(c)->size, 2u);
+    EXPECT_FALSE(tree.GetItem(sub)->SourcePath().empty());  // directories keep where they came from
+    EXPECT_TRUE(tree.CheckInvariants());
+}
+
+TEST_F(DiskContent, DirectoryLinkedToItselfIsNotReadForever)
+{
+    std::filesystem::create_directory_symlink("..", dir / "data/sub/up");
+    CDiscTreeX tree(host);
+    core::ScanDirectory(tree, 0, Data(), false);
+    const std::uint8_t date[6] = {100, 1, 2, 3, 4, 5};
+    tree.SetDates(0, date, true, nullptr);
+    EXPECT_LT(tree.DirectoryCount(), 20);
+    EXPECT_TRUE(tree.CheckInvariants());
+}
+
+}  // namespace
