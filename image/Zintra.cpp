@@ -40,13 +40,15 @@ std::uint32_t SectorsFor(std::uint64_t bytes)
     return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
 }
 
-// One directory record (ECMA-119 9.1) of 34 + name bytes; every byte of it is written.
-void PutDirectoryRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t length, const std::uint8_t* dateTime,
-                        std::uint8_t flags, std::string_view name)
+// One directory record (ECMA-119 9.1); every byte of it is written. A child's record is 34 + L
+// bytes, its name followed by a zero byte even when 33 + L is already even; the "." and ".."
+// records are 34 bytes, their one-byte identifier being the last.
+void PutRecord(std::uint8_t* r, std::size_t recordLength, std::uint32_t extent, std::uint32_t length,
+               const std::uint8_t* dateTime, std::uint8_t flags, std::string_view name)
 {
     const std::size_t l = name.size();
-    std::memset(r, 0, kRecordBase + l);
-    r[0] = static_cast<std::uint8_t>(kRecordBase + l);
+    std::memset(r, 0, recordLength);
+    r[0] = static_cast<std::uint8_t>(recordLength);
     core::PutBoth32(core::At<8>(r + 2), extent);
     core::PutBoth32(core::At<8>(r + 10), length);
     std::memcpy(r + 18, dateTime, 6);
@@ -54,6 +56,19 @@ void PutDirectoryRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t len
     core::PutBoth16(core::At<4>(r + 28), 1);
     r[32] = static_cast<std::uint8_t>(l);
     std::memcpy(r + 33, name.data(), l);
+}
+
+void PutChildRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t length, const std::uint8_t* dateTime,
+                    std::uint8_t flags, std::string_view name)
+{
+    PutRecord(r, kRecordBase + name.size(), extent, length, dateTime, flags, name);
+}
+
+// "." (identifier 0) or ".." (identifier 1).
+void PutDotRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t length, const std::uint8_t* dateTime,
+                  char identifier)
+{
+    PutRecord(r, kRecordBase, extent, length, dateTime, kFlagDirectory, std::string_view(&identifier, 1));
 }
 
 // The name a status text shows: the source path, or the name for an item without one.
@@ -381,7 +396,7 @@ bool CZintra::WriteVolumeDescriptors()
     core::PutBe32(core::At<4>(d + 148), kPathTableSector);
     const std::uint8_t noDate[6] = {};
     const core::CDiscItem& root = *tree->GetItem(0);
-    PutDirectoryRecord(d + 156, firstDirSector, root.size, noDate, kFlagDirectory, std::string_view("\0", 1));
+    PutDotRecord(d + 156, firstDirSector, root.size, noDate, 0);
     std::memset(d + 190, ' ', 813 - 190);  // volume set .. bibliographic file identifiers
     for (std::size_t at : {813, 830, 847, 864})  // creation, modification, expiration, effective dates
         std::memset(d + at, '0', 16);
@@ -455,9 +470,8 @@ bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
     host.ShowStatus(host::Status::WritingDirectory, ShownPath(dir));
 
     std::uint8_t* b = transfer;
-    PutDirectoryRecord(b, firstDirSector + dir.extent, dir.size, dir.dateTime, kFlagDirectory, std::string_view("\0", 1));
-    PutDirectoryRecord(b + kRecordBase, firstDirSector + parent.extent, parent.size, parent.dateTime, kFlagDirectory,
-                       "\1");
+    PutDotRecord(b, firstDirSector + dir.extent, dir.size, dir.dateTime, 0);
+    PutDotRecord(b + kRecordBase, firstDirSector + parent.extent, parent.size, parent.dateTime, 1);
     std::size_t position = kDotRecords;
     for (std::uint32_t c = dir.firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
         const core::CDiscItem& child = *tree->GetItem(c);
@@ -482,7 +496,7 @@ bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
         if (!stripHidden && child.attributes != 0)
             flags |= kFlagHidden;
         const std::uint32_t extent = (child.IsDirectory() ? firstDirSector : firstFileSector) + child.extent;
-        PutDirectoryRecord(b + position, extent, child.size, child.dateTime, flags, child.Name());
+        PutChildRecord(b + position, extent, child.size, child.dateTime, flags, child.Name());
         position += r;
     }
     const std::size_t n = (position + kSectorBytes - 1) / kSectorBytes * kSectorBytes;

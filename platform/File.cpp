@@ -250,6 +250,16 @@ public:
                                                  CFileError& error) override
     {
         const auto [directory, name] = SplitPath(path);
+        // The file will replace path: refuse at once what opening path for writing would refuse,
+        // rather than after the whole file has been written beside it.
+        const std::string nativeTarget = NativePath(path);
+        struct stat target {};
+        if (stat(nativeTarget.c_str(), &target) == 0) {
+            if (!S_ISREG(target.st_mode) || access(nativeTarget.c_str(), W_OK) != 0) {
+                error = MakeFileError(S_ISDIR(target.st_mode) ? EISDIR : EACCES, std::string(path));
+                return nullptr;
+            }
+        }
         // Hidden, and ending in .tmp, so that a leftover after a crash is recognisable and out of the way.
         int lastErrno = EEXIST;
         for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {

@@ -50,7 +50,8 @@ public:
     [[nodiscard]] virtual std::unique_ptr<IFile> Open(std::string_view path, OpenMode mode,
                                                       CFileError& error) = 0;
     // Creates a new, empty file beside path under a unique temporary name (returned in tempPath)
-    // for a file that replaces path once complete (see Rename). Never touches path itself.
+    // for a file that replaces path once complete (see Rename). Never touches path itself, but fails
+    // as opening path for writing would when path exists and is not a writable file.
     [[nodiscard]] virtual std::unique_ptr<IFile> CreateTemporaryBeside(std::string_view path,
                                                                        std::string& tempPath,
                                                                        CFileError& error) = 0;

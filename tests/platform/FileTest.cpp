@@ -258,6 +258,17 @@ TEST_F(File, TemporaryBesideLeavesTheTargetAlone)
     std::string third;
     EXPECT_TRUE(FileSystem().CreateTemporaryBeside(dir / "absent.iso", third, error));
     EXPECT_FALSE(std::filesystem::exists(dir / "absent.iso"));
+
+    // A target that could not be opened for writing is refused before anything is written.
+    std::filesystem::create_directory(dir / "folder.iso");
+    EXPECT_FALSE(FileSystem().CreateTemporaryBeside(dir / "folder.iso", third, error));
+    EXPECT_EQ(error.cause, platform::FileErrorCause::BadPath);
+    if (geteuid() != 0) {  // root may write anything
+        dir.Write("locked.iso", "keep");
+        chmod((dir / "locked.iso").c_str(), 0444);
+        EXPECT_FALSE(FileSystem().CreateTemporaryBeside(dir / "locked.iso", third, error));
+        EXPECT_EQ(error.cause, platform::FileErrorCause::AccessDenied);
+    }
 }
 
 TEST(FileSystem, InstalledFileSystemServesTheWrappers)
