@@ -18,7 +18,8 @@ std::string_view CDiscItem::Text(const char* field, std::size_t size)
 void CDiscItem::SetName(std::string_view text)
 {
     const std::size_t n = platform::CharBoundaryPrefix(text, kNameField - 1);
-    std::memcpy(name, text.data(), n);
+    if (n != 0)  // an empty view may carry no address at all
+        std::memcpy(name, text.data(), n);
     std::memset(name + n, 0, kNameField - n);
 }
 
@@ -26,7 +27,8 @@ bool CDiscItem::SetSourcePath(std::string_view path)
 {
     if (path.size() >= kPathField)
         return false;
-    std::memcpy(sourcePath, path.data(), path.size());
+    if (!path.empty())
+        std::memcpy(sourcePath, path.data(), path.size());
     std::memset(sourcePath + path.size(), 0, kPathField - path.size());
     return true;
 }
