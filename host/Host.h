@@ -55,6 +55,10 @@ public:
     virtual void ShowStatus(Status which, std::string_view text) = 0;
     // The disc tree enlarged its pool (succeeded) or could not (then the insertion is not made).
     virtual void PoolGrown(bool succeeded) = 0;
+    // The main window's status bar shows string id (e.g. "正在保存文件...").
+    virtual void ShowStatusString(std::uint32_t id) { (void)id; }
+    // A quick operation on the user's thread has started (true) or ended (false): the wait cursor.
+    virtual void SetBusy(bool busy) { (void)busy; }
 
     // Shorthands.
     void ReportFileError(const platform::CFileError& error, Icon icon = Icon::Error)

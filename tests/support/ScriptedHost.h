@@ -12,7 +12,7 @@
 namespace testing_support {
 
 struct CHostEvent {
-    enum class Kind { Message, FileError, Rename, Status, PoolGrown } kind = Kind::Message;
+    enum class Kind { Message, FileError, Rename, Status, PoolGrown, StatusString } kind = Kind::Message;
     std::uint32_t id = 0;  // message: string number; status: the status message number
     std::vector<std::string> args;
     platform::CFileError error;
@@ -89,6 +89,14 @@ public:
         CHostEvent e;
         e.kind = CHostEvent::Kind::PoolGrown;
         e.answer = succeeded ? host::Answer::Ok : host::Answer::Cancel;
+        events.push_back(e);
+    }
+
+    void ShowStatusString(std::uint32_t id) override
+    {
+        CHostEvent e;
+        e.kind = CHostEvent::Kind::StatusString;
+        e.id = id;
         events.push_back(e);
     }
 
