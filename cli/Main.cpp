@@ -13,10 +13,13 @@ const char kUsage[] =
     "usage: zintrax-cli COMMAND [OPTIONS]\n"
     "\n"
     "commands:\n"
-    "  mkimage -o OUT.iso [-V LABEL] [--keep-attributes] [--exclude-hidden] [--exclude-system]\n"
+    "  mkimage -o OUT.{iso,fcd,vcd,cdi,vdi,VaporCD} [-V LABEL] [--add-to-list] [--keep-attributes] [--exclude-hidden] [--exclude-system]\n"
     "          [--exclude-ext bak,tmp] [--on-conflict=fail|skip|replace] [--on-error=abort|ignore]\n"
     "          [-q] PATH...\n"
-    "      builds an image; a directory PATH adds its contents to the root, a file PATH the file\n";
+    "      builds an image; a directory PATH adds its contents to the root, a file PATH the file;\n"
+    "      --add-to-list enters the finished image into its emulator's list\n"
+    "  info IMAGE\n"
+    "      shows the image's type, label and geometry\n";
 
 }  // namespace
 
@@ -38,5 +41,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "mkimage")
         return cli::RunMkImage(args);
+    if (command == "info")
+        return cli::RunInfo(args);
     return cli::UsageError("unknown command '" + command + "'");
 }

@@ -9,7 +9,7 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "core/DiskContent.h"
-#include "image/Zintra.h"
+#include "image/ImageTypeList.h"
 #include "platform/CodePage.h"
 #include "platform/DirectoryList.h"
 
@@ -27,6 +27,7 @@ struct CMkImageOptions {
     ConflictPolicy onConflict = ConflictPolicy::Fail;
     ErrorPolicy onError = ErrorPolicy::Abort;
     bool quiet = false;
+    bool addToList = false;
     std::vector<std::string> paths;
 };
 
@@ -38,20 +39,6 @@ void OnInterrupt(int)
     interrupted = 1;
     if (runningEngine)
         runningEngine->Abort();  // a lock-free atomic store: safe in a signal handler
-}
-
-bool EndsWithNoCase(const std::string& s, const std::string& suffix)
-{
-    if (s.size() < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = s[s.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
 }
 
 // Parses the arguments; returns -1 when they are good, else the exit code.
@@ -92,6 +79,8 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
             o.onError = ErrorPolicy::Abort;
         } else if (a == "--on-error=ignore") {
             o.onError = ErrorPolicy::Ignore;
+        } else if (a == "--add-to-list") {
+            o.addToList = true;
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
         } else if (a == "--") {
@@ -105,8 +94,11 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
     }
     if (o.output.empty())
         return UsageError("mkimage needs -o OUT.iso");
-    if (!EndsWithNoCase(o.output, ".iso"))
-        return UsageError("cannot tell the image type of '" + o.output + "' (use the extension .iso)");
+    const std::string name = o.output.substr(o.output.find_last_of('/') + 1);
+    const image::CImageType* type = image::CImageTypeList().FindByFileName(name);
+    if (name.find('.') == std::string::npos || !type || !type->Writable())
+        return UsageError("cannot tell the image type of '" + o.output +
+                          "' (use one of the extensions .fcd .vcd .cdi .vdi .VaporCD .iso)");
     if (o.paths.empty())
         return UsageError("mkimage needs at least one PATH");
     return -1;
@@ -172,22 +164,26 @@ int RunMkImage(const std::vector<std::string>& args)
     if (host.ConflictFailed())
         return kExitFailed;
 
-    image::CZintraISO engine(host);
-    if (!engine.OpenFile(platform::OpenMode::Create, false, platform::ToSystem(o.output)))
+    const auto engine = image::CImageTypeList().CreateEngine(platform::ToSystem(o.output), host);
+    if (!engine->OpenFile(platform::OpenMode::Create, false, {}))
         return kExitFailed;
-    runningEngine = &engine;
+    runningEngine = engine.get();
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     CCliProgress progress(!o.quiet && isatty(STDERR_FILENO));
-    const bool built = engine.Build(tree, platform::ToSystem(o.label), !o.keepAttributes, &progress);
+    const bool built = engine->Build(tree, platform::ToSystem(o.label), !o.keepAttributes, &progress);
     progress.Finish();
     runningEngine = nullptr;
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    const bool closed = engine.CloseFile(built, true);
+    const bool closed = engine->CloseFile(built, true);
     if (interrupted)
         CCliHost::PrintLine("interrupted; no image was written");
-    return built && closed ? kExitOk : kExitFailed;
+    if (!built || !closed)
+        return kExitFailed;
+    if (o.addToList)
+        engine->AddToEmulatorList();
+    return kExitOk;
 }
 
 }  // namespace cli

@@ -578,9 +578,4 @@ bool CZintra::WriteFileData(std::uint32_t index)
     return finish(true);
 }
 
-CZintraISO::CZintraISO(host::IHost& hostRef) : CZintra(hostRef)
-{
-    dataStart = 16 * kSectorBytes;
-}
-
 }  // namespace image

@@ -34,20 +34,32 @@ public:
     CZintra(const CZintra&) = delete;
     CZintra& operator=(const CZintra&) = delete;
 
+    // Moves up to count sectors from the transfer buffer into the image; the bytes written (forward).
+    virtual std::uint32_t WriteSectors(std::uint32_t count);
+    // Reads up to maximum sectors of the volume into the transfer buffer (2048 data bytes each);
+    // 0 at the end of the transfer or after a read error (told; the abort flag is then set).
+    virtual std::uint32_t ReadSectors(std::uint32_t maximum);
     virtual std::uint32_t GetTypeCode() const { return 0; }
     // Opens (mode Create: creates) the image at path, or at imagePath when path is empty. A created
     // image is written under a temporary name beside its target and takes the target's name in
     // CloseFile when it succeeded, so a failed build never touches a previous image. With validate,
     // the file must be recognised as this engine's format (61305 otherwise; the file stays open).
     virtual bool OpenFile(platform::OpenMode mode, bool validate, std::string_view path);
+    // Lets this engine use source's open file (the same file, for converting in place). False
+    // (untold) when source has no open file.
+    virtual bool ShareFile(CZintra& source);
+    // Enters the image into its emulator's list of images; silent, always true.
     virtual bool AddToEmulatorList() { return true; }
-    // Whether the open file holds this engine's format; the geometry may be adjusted to it.
-    // Tells nobody anything.
-    virtual bool Recognize() { return false; }
+    // Whether the open file holds this engine's format, reading the volume's geometry, label and
+    // Joliet root from it. Tells nobody anything.
+    virtual bool Recognize();
     // Writes the whole volume of tree into the open image (see the layout in Zintra.cpp). False
     // when anything failed or the build was aborted; the caller then deletes the image.
     virtual bool Build(core::CDiscTree& tree, std::string_view label, bool stripHidden,
                        host::IProgressSink* progress);
+    // Starts moving the volume: from source's geometry when given (another engine), towards the
+    // end of the file when forward, else from the end towards the start.
+    virtual bool BeginTransfer(CZintra* source, bool forward);
     virtual bool WriteItem(std::uint32_t index, bool stripHidden);
     virtual bool WriteFileData(std::uint32_t index);
     virtual bool WriteVolumeDescriptors();
@@ -65,6 +77,10 @@ public:
     bool BuildDirectoryList();
     void AssignExtents();
     std::string GetLabel() const { return volumeLabel; }
+    // Gives the image its final length, dataStart + dataSize.
+    bool FinishTransfer();
+    // The most sectors one transfer call moves.
+    static constexpr std::uint32_t kTransferSectors = 64;
 
     // Set by a user abort (from any thread) or by a failed write; never cleared.
     void Abort() { abortFlag.store(1); }
@@ -118,19 +134,18 @@ protected:
     host::IHost& host;
     std::uint8_t* transfer = nullptr;  // the process's transfer buffer while a file is open
 
+    // Reads the primary descriptor's geometry and label from a sector at buffer d (2048 bytes).
+    // False when it is no primary volume descriptor or describes a volume beyond 4 GiB.
+    bool TakeVolumeDescriptor(const std::uint8_t* d);
+    // Bytes of the volume as stored in this engine's file (sectors of sectorSize bytes).
+    std::uint64_t StoredVolumeBytes() const { return std::uint64_t(dataSize) / kSectorBytes * sectorSize; }
+
 private:
     bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
     bool TakeDiskEntry(platform::CDirEntry& entry);
 
     std::string tempPath;              // a created image's name until it is complete
     std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits
-};
-
-// Plain ISO9660 images: 16 zero sectors and the volume.
-class CZintraISO : public CZintra {
-public:
-    explicit CZintraISO(host::IHost& hostRef);
-    std::uint32_t GetTypeCode() const override { return userDataOffset != 0 ? 65544 : 65536; }
 };
 
 }  // namespace image

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Bytes.h"
-#include "image/Zintra.h"
+#include "image/Containers.h"
 #include "tests/core/TreeHelpers.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ScriptedHost.h"

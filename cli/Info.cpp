@@ -1,0 +1,44 @@
+// info: what an image file holds, as its engine recognises it.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliHost.h"
+#include "cli/Commands.h"
+#include "image/ImageTypeList.h"
+#include "platform/CodePage.h"
+
+namespace cli {
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
+        return UsageError("usage: zintrax-cli info IMAGE");
+    CCliHost host;
+    const std::string path = platform::ToSystem(args[0]);
+    const image::CImageTypeList types;
+    auto engine = types.CreateEngine(path, host);
+    if (!engine) {
+        CCliHost::PrintLine("cannot tell the image type of '" + args[0] + "' from its extension");
+        return kExitFailed;
+    }
+    if (!engine->OpenFile(platform::OpenMode::Read, true, {}))
+        return kExitFailed;
+    const image::CImageType* type = types.FindByFileName(path.substr(path.find_last_of('/') + 1));
+    std::printf("type\t%s\n", type ? type->description.c_str() : "?");
+    std::printf("type code\t%u\n", engine->GetTypeCode());
+    std::printf("label\t%s\n", platform::FromSystem(engine->GetLabel()).c_str());
+    std::printf("data start\t%u\n", engine->dataStart);
+    std::printf("sector size\t%u\n", engine->sectorSize);
+    std::printf("user data offset\t%u\n", engine->userDataOffset);
+    std::printf("volume sectors\t%u\n", engine->dataSize / image::kSectorBytes + image::kFirstVolumeSector);
+    std::printf("volume bytes\t%u\n", engine->dataSize);
+    std::printf("path table size\t%u\n", engine->pathTableSize);
+    std::printf("root extent\t%u\n", engine->firstDirSector);
+    std::printf("joliet root\t%u\n", engine->jolietRoot);
+    (void)engine->CloseFile(true, false);
+    return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,280 @@
+#include "image/Containers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/Bytes.h"
+#include "image/TransferBuffer.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+namespace image {
+
+namespace {
+
+using platform::CRegistry;
+using platform::Hive;
+
+// Copies text into a zeroed header field of size bytes, keeping a terminating zero.
+void PutText(std::uint8_t* at, std::size_t size, std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), size - 1);
+    if (n != 0)
+        std::memcpy(at, text.data(), n);
+}
+
+char Fold(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part)
+{
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char x, char y) { return Fold(x) == Fold(y); }) != text.end();
+}
+
+// The leading decimal digits of text as a number (0 when there are none), as the emulators name things.
+long LeadingNumber(std::string_view text)
+{
+    long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || n > 100000000)
+            break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+// ---- FCD --------------------------------------------------------------------------------
+
+CZintraFCD::CZintraFCD(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 512;
+}
+
+bool CZintraFCD::WriteHeader()
+{
+    std::uint8_t* h = transfer;
+    std::memset(h, 0, dataStart);
+    h[5] = 0x80;
+    core::PutLe32(core::At<4>(h + 8), dataSize + 32768);  // the volume with its 16 system-area sectors
+    PutText(h + 12, 128, volumeLabel);
+    std::memcpy(h + 140, "FCD V1.0", 9);
+    return WriteImage(0, h, dataStart);
+}
+
+bool CZintraFCD::AddToEmulatorList()
+{
+    auto& registry = CRegistry::Instance();
+    for (const char* key : {"Software\\Logicraft\\Virtual CD-ROM", "SOFTWARE\\Microtest\\Virtual CD-ROM",
+                            "SOFTWARE\\IMSI\\CD Copier"}) {
+        if (!registry.KeyExists(Hive::LocalMachine, key))
+            continue;
+        const auto index = registry.GetString(Hive::LocalMachine, key, "ContainerIndex");
+        if (index && !ContainsNoCase(*index, imagePath))
+            (void)registry.SetString(Hive::LocalMachine, key, "ContainerIndex", *index + ";" + imagePath);
+        break;
+    }
+    return true;
+}
+
+// ---- VCD --------------------------------------------------------------------------------
+
+CZintraVCD::CZintraVCD(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 32768;
+}
+
+bool CZintraVCD::WriteHeader()
+{
+    std::uint8_t* h = transfer;
+    std::memset(h, 0, dataStart);
+    std::memcpy(h, "FarStone$CDA_001", 17);
+    PutText(h + 48, dataStart - 48, volumeLabel);
+    return WriteImage(0, h, dataStart);
+}
+
+bool CZintraVCD::AddToEmulatorList()
+{
+    auto& registry = CRegistry::Instance();
+    const std::string list = "Software\\FarStone\\VirtualDrive\\0100\\Vcds";
+    if (!registry.KeyExists(Hive::LocalMachine, list))
+        return true;
+    long highest = -1;
+    bool listed = false;
+    for (const auto& name : registry.SubKeys(Hive::LocalMachine, list)) {
+        const long number = LeadingNumber(name);
+        if (number < 9999 && number > highest)
+            highest = number;
+        const auto file = registry.GetString(Hive::LocalMachine, list + "\\" + name, "Fname");
+        if (file && EqualsNoCase(*file, imagePath)) {
+            listed = true;  // listed already: its key is refreshed, in the subkeys' order its own number
+            break;
+        }
+    }
+    char number[24];
+    std::snprintf(number, sizeof number, "%04ld", listed ? highest : highest + 1);
+    const std::string key = list + "\\" + number;
+    if (!registry.CreateKey(Hive::LocalMachine, key))
+        return true;
+    const auto now = platform::LocalNow();
+    char date[64];
+    std::snprintf(date, sizeof date, "%d/%d/%d %d:%d", now.year, now.month, now.day, now.hour, now.minute);
+    (void)registry.SetString(Hive::LocalMachine, key, "Date", date);
+    (void)registry.SetDWord(Hive::LocalMachine, key, "Compressed", 0);
+    (void)registry.SetString(Hive::LocalMachine, key, "DflDrive", "");
+    (void)registry.SetDWord(Hive::LocalMachine, key, "InUse", 0);
+    (void)registry.SetDWord(Hive::LocalMachine, key, "Mbytes", static_cast<std::uint32_t>((std::uint64_t(dataSize) + 1048575) / 1048576));
+    (void)registry.SetString(Hive::LocalMachine, key, "Fname", imagePath);
+    (void)registry.SetString(Hive::LocalMachine, key, "Title", volumeLabel);
+    return true;
+}
+
+// ---- CDI --------------------------------------------------------------------------------
+
+CZintraCDI::CZintraCDI(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 33932;
+}
+
+bool CZintraCDI::WriteHeader()
+{
+    std::uint8_t* h = transfer;
+    std::memset(h, 0, dataStart);
+    const std::uint32_t t = dataSize / kSectorBytes + 16;  // the volume's sectors, system area included
+    std::memcpy(h, "CDIM", 4);
+    h[4] = 1;
+    h[9] = 1;
+    h[72] = 0x58;
+    core::PutLe16(core::At<2>(h + 80), 892);
+    core::PutLe32(core::At<4>(h + 88), 0x01012403);
+    core::PutLe32(core::At<4>(h + 92), 70656);
+    h[102] = 0xAA;
+    core::PutBe32(core::At<4>(h + 104), t);
+    core::PutLe32(core::At<4>(h + 892), t);
+    h[896] = 1;
+    h[932] = 0x30;
+    h[940] = 2;
+    h[949] = 8;
+    h[952] = 1;
+    h[956] = 0xE0;
+    core::PutLe32(core::At<4>(h + 964), t * kSectorBytes);
+    return WriteImage(0, h, dataStart);
+}
+
+bool CZintraCDI::AddToEmulatorList()
+{
+    auto& registry = CRegistry::Instance();
+    const char* list = "Software\\Paragon Software\\Virtual CD Shell\\CDs";
+    if (!registry.CreateKey(Hive::CurrentUser, list) || registry.ValueExists(Hive::CurrentUser, list, imagePath))
+        return true;
+    // Its length, 69 zero bytes, then the label and a zero byte at offset 73.
+    const std::uint32_t length = static_cast<std::uint32_t>(74 + volumeLabel.size());
+    std::vector<std::uint8_t> data(length, 0);
+    core::PutLe32(core::At<4>(data.data()), length);
+    std::memcpy(data.data() + 73, volumeLabel.data(), volumeLabel.size());
+    (void)registry.SetBinary(Hive::CurrentUser, list, imagePath, data);
+    return true;
+}
+
+// ---- VDI --------------------------------------------------------------------------------
+
+CZintraVDI::CZintraVDI(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 32768;
+}
+
+// ---- VaporCD ----------------------------------------------------------------------------
+
+CZintraVaporCD::CZintraVaporCD(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 98304;
+}
+
+bool CZintraVaporCD::WriteHeader()
+{
+    std::uint8_t* h = transfer;
+    std::memset(h, 0, dataStart);
+    std::memcpy(h, "VaporCD image file v1.0", 24);
+    h[2053] = 22;
+    return WriteImage(0, h, dataStart);
+}
+
+bool CZintraVaporCD::AddToEmulatorList()
+{
+    auto& registry = CRegistry::Instance();
+    const char* list = "Software\\NounName\\VaporCD\\Mount";
+    if (!registry.KeyExists(Hive::CurrentUser, list))
+        return true;
+    long highest = 0;
+    std::string freeSlot;
+    for (const auto& value : registry.Values(Hive::CurrentUser, list)) {
+        const std::string_view data = value.type == platform::RegType::String ? std::string_view(value.text) : "?";
+        if (EqualsNoCase(data, imagePath))
+            return true;  // listed already
+        if (data.empty()) {
+            if (freeSlot.empty())
+                freeSlot = value.name;
+            continue;
+        }
+        if (value.name.size() > 4)
+            highest = std::max(highest, LeadingNumber(std::string_view(value.name).substr(4)));
+    }
+    if (freeSlot.empty())
+        freeSlot = "hist" + std::to_string(highest + 1);
+    (void)registry.SetString(Hive::CurrentUser, list, freeSlot, imagePath);
+    return true;
+}
+
+// ---- ISO --------------------------------------------------------------------------------
+
+CZintraISO::CZintraISO(host::IHost& hostRef) : CZintra(hostRef)
+{
+    dataStart = 16 * kSectorBytes;
+}
+
+bool CZintraISO::Recognize()
+{
+    // Enough for sector 16 of a cooked image at 0 and of a raw one at 4864 (+16 or +24).
+    constexpr std::size_t kBytes = 7216;
+    std::uint8_t* b = AcquireTransferBuffer();
+    if (!b || !imageFile)
+        return false;
+    std::size_t n = 0;
+    platform::CFileError error;
+    if (!imageFile->ReadAt(16 * kSectorBytes, {b, kBytes}, n, error))
+        return false;
+    std::memset(b + n, 0, kBytes - n);
+    dataStart = 16 * kSectorBytes;
+    sectorSize = kSectorBytes;
+    userDataOffset = 0;
+    jolietRoot = 0;
+    if (TakeVolumeDescriptor(b))
+        return std::uint64_t(dataStart) + StoredVolumeBytes() <= UINT32_MAX;
+    for (std::uint32_t offset : {kMode1DataOffset, kMode2DataOffset}) {
+        const std::size_t at = kRawDataStart - 16 * kSectorBytes + offset;
+        if (TakeVolumeDescriptor(b + at)) {
+            dataStart = kRawDataStart;
+            sectorSize = kRawSectorBytes;
+            userDataOffset = offset;
+            if (std::uint64_t(dataStart) + StoredVolumeBytes() > UINT32_MAX)
+                break;
+            return true;
+        }
+    }
+    dataStart = 16 * kSectorBytes;
+    sectorSize = kSectorBytes;
+    userDataOffset = 0;
+    return false;
+}
+
+}  // namespace image
