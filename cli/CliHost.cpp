@@ -45,6 +45,8 @@ host::Answer CCliHost::ShowFileError(const platform::CFileError& error, host::Bu
                                      host::Answer byDefault)
 {
     const host::Answer answer = Decide(buttons, byDefault);
+    if (buttons == host::Buttons::Ok)
+        ++reportedErrors;
     std::string text = host::FileErrorText(error);
     if (buttons == host::Buttons::AbortRetryIgnore)
         text += answer == host::Answer::Ignore ? " (ignored)" : " (aborting)";

@@ -30,12 +30,15 @@ public:
 
     // A name conflict was met under ConflictPolicy::Fail.
     bool ConflictFailed() const { return conflictFailed; }
+    // File errors reported so far (shown with an OK button only, e.g. an entry left out).
+    int ReportedErrors() const { return reportedErrors; }
     // Prints one line "zintrax-cli: text" to stderr, clearing a progress bar first.
     static void PrintLine(const std::string& text);
 
 private:
     host::Answer Decide(host::Buttons buttons, host::Answer byDefault) const;
     bool conflictFailed = false;
+    int reportedErrors = 0;
 };
 
 class CCliProgress : public host::IProgressSink {

@@ -163,6 +163,12 @@ int RunMkImage(const std::vector<std::string>& args)
             return kExitFailed;
     if (host.ConflictFailed())
         return kExitFailed;
+    // An entry left out while adding (too large, a path too long) fails the command unless the
+    // user asked to go on past errors.
+    if (host.ReportedErrors() > 0 && o.onError == ErrorPolicy::Abort) {
+        CCliHost::PrintLine("stopped: an entry could not be added (use --on-error=ignore to leave it out)");
+        return kExitFailed;
+    }
 
     const auto engine = image::CImageTypeList().CreateEngine(platform::ToSystem(o.output), host);
     if (!engine->OpenFile(platform::OpenMode::Create, false, {}))

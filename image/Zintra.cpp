@@ -223,22 +223,30 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
 
 bool CZintra::ExpandDirectories(std::uint32_t index)
 {
+    // Listings are read ahead on worker threads for the length of this walk only.
+    platform::CListingPrefetcher prefetcher(readAheadWorkers);
+    readAhead = &prefetcher;
     std::vector<platform::CDirIdentity> reading;
-    return ExpandDirectories(index, reading);
+    const bool expanded = ExpandDirectories(index, reading);
+    readAhead = nullptr;
+    return expanded;
 }
 
 // Asks about an entry the tree cannot hold (4 GiB or more, a path too long): Retry looks at the
-// disk again, Ignore leaves it out, Abort ends the build. True when entry may now be taken.
-bool CZintra::TakeDiskEntry(platform::CDirEntry& entry)
+// disk again, Ignore leaves it out, Abort ends the build. True when scratchItem holds the entry.
+bool CZintra::TakeDiskEntry(const platform::CDirEntry& listed)
 {
+    const platform::CDirEntry* entry = &listed;
+    platform::CDirEntry again;
     for (;;) {
-        platform::CFileError refused = core::MakeRecord(entry, scratchItem);
+        platform::CFileError refused = core::MakeRecord(*entry, scratchItem);
         if (!refused)
             return true;
         switch (host.ShowFileError(refused, host::Buttons::AbortRetryIgnore, host::Icon::Warning, host::Answer::Abort)) {
         case host::Answer::Retry:
-            if (!platform::GetEntry(entry.fullPath, entry, refused))
+            if (!platform::GetEntry(listed.fullPath, again, refused))
                 return false;  // gone from the disk meanwhile: nothing left to take
+            entry = &again;
             break;
         case host::Answer::Ignore:
             return false;
@@ -260,23 +268,23 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
         const std::string path(tree->GetItem(index)->SourcePath());
         host.ShowStatus(host::Status::Scanning, path);
         tree->GetItem(index)->scanState = core::kRead;
-        std::vector<platform::CDirEntry> entries;
-        platform::CFileError error;
-        platform::CDirIdentity identity;
-        if (!platform::ListDirectory(
-                path, [&](const platform::CDirEntry& e) { return entries.push_back(e), true; }, error, &identity))
+        const auto listing = readAhead->Take(path);
+        if (!listing->listed)
             return false;
         // A link back to a directory being read here would nest it in itself without end: it stays empty.
-        if (std::find(reading.begin(), reading.end(), identity) == reading.end()) {
+        if (std::find(reading.begin(), reading.end(), listing->identity) == reading.end()) {
+            for (const auto& entry : listing->entries)
+                if (entry.isDirectory)
+                    readAhead->Request(entry.fullPath);
             std::vector<std::uint32_t> added;
-            added.reserve(entries.size());
-            for (auto& entry : entries) {
+            added.reserve(listing->entries.size());
+            for (const auto& entry : listing->entries) {
                 if (!TakeDiskEntry(entry)) {
                     if (Aborted())
                         break;
                     continue;
                 }
-                if (entry.isDirectory && platform::HasSubdirectory(entry.fullPath))
+                if (entry.isDirectory && readAhead->HasSubdirectory(entry.fullPath))
                     scratchItem.scanState = core::kUnreadWithSubdirs;
                 const std::uint32_t child = tree->AddUnlinked(index, scratchItem);
                 if (child == 0)
@@ -286,7 +294,7 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
             tree->LinkChildren(index, added);
             if (Aborted())
                 return false;
-            reading.push_back(identity);
+            reading.push_back(listing->identity);
             listed = true;
         }
     }

@@ -21,6 +21,7 @@
 #include "host/Host.h"
 #include "platform/DirectoryList.h"
 #include "platform/File.h"
+#include "platform/ListingPrefetch.h"
 
 namespace image {
 
@@ -82,6 +83,10 @@ public:
     // The most sectors one transfer call moves.
     static constexpr std::uint32_t kTransferSectors = 64;
 
+    // Worker threads that read disk directories and source files ahead of the build; 0 reads
+    // everything on the build's own thread (the image is the same either way).
+    unsigned readAheadWorkers = platform::CListingPrefetcher::DefaultWorkers();
+
     // Set by a user abort (from any thread) or by a failed write; never cleared.
     void Abort() { abortFlag.store(1); }
     bool Aborted() const { return abortFlag.load() != 0; }
@@ -142,7 +147,9 @@ protected:
 
 private:
     bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
-    bool TakeDiskEntry(platform::CDirEntry& entry);
+    bool TakeDiskEntry(const platform::CDirEntry& entry);
+
+    platform::CListingPrefetcher* readAhead = nullptr;  // while ExpandDirectories runs
 
     std::string tempPath;              // a created image's name until it is complete
     std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits

@@ -20,6 +20,7 @@ namespace {
 // Attempts at a fresh temporary name before giving up; six random characters make a clash rare.
 constexpr int kTemporaryNameAttempts = 100;
 constexpr std::size_t kTemporaryRandomChars = 6;
+constexpr off_t kSequentialHintBytes = 1 << 20;
 
 bool FitsOffset(std::uint64_t offset, std::size_t size)
 {
@@ -60,9 +61,16 @@ public:
             if (n == 0)
                 break;
             bytesRead += static_cast<std::size_t>(n);
+            // A short read that ends where the file ended when it was opened is its end: asking
+            // again only to be told so would cost a call per file.
+            if (offset + bytesRead == lengthAtOpen)
+                break;
         }
         return true;
     }
+
+    // For a file opened for reading only: its length then, which no write of ours can change.
+    std::uint64_t lengthAtOpen = std::numeric_limits<std::uint64_t>::max();
 
     bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data, CFileError& error) override
     {
@@ -229,7 +237,9 @@ public:
             error = MakeFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, std::string(path));
             return nullptr;
         }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // Reads and writes of a regular file never block whatever the flag says; devices must.
+        if (!S_ISREG(st.st_mode))
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
         if (mode == OpenMode::ReadWriteExclusive) {
             int locked;
@@ -241,8 +251,12 @@ public:
                 return nullptr;
             }
         }
-        if (mode == OpenMode::Read)
-            posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // sources are read once, front to back
+        if (mode == OpenMode::Read && S_ISREG(st.st_mode)) {
+            file->lengthAtOpen = static_cast<std::uint64_t>(st.st_size);
+            // Sources are read once, front to back; for small files the hint would cost more than it saves.
+            if (st.st_size > kSequentialHintBytes)
+                posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        }
         return file;
     }
 

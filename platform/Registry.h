@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,11 @@ class CRegistry {
 public:
     // The process's store, in the folder named by the environment.
     static CRegistry& Instance();
-    // A store in folder (tests).
+    // A store in folder (system code page; tests).
     explicit CRegistry(std::string folder);
+    ~CRegistry();
+    CRegistry(const CRegistry&) = delete;
+    CRegistry& operator=(const CRegistry&) = delete;
 
     bool KeyExists(Hive hive, std::string_view key) const;
     // Creates key and its missing ancestors; true when it exists afterwards.
@@ -58,6 +62,7 @@ public:
     bool SetString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
     bool SetDWord(Hive hive, std::string_view key, std::string_view name, std::uint32_t number);
     bool SetBinary(Hive hive, std::string_view key, std::string_view name, const std::vector<std::uint8_t>& bytes);
+    // True when the value is gone afterwards (also when it or its key never existed).
     bool DeleteValue(Hive hive, std::string_view key, std::string_view name);
 
     // Names of the key's subkeys, ascending without regard to case; empty when the key does not exist.
@@ -65,15 +70,17 @@ public:
     // The key's values in creation order; empty when the key does not exist.
     std::vector<CRegValue> Values(Hive hive, std::string_view key) const;
 
-    // Called once per damaged hive file with its path (system code page) and a short reason.
+    // Called once per damaged hive file with its path (system code page) and a short reason; an
+    // empty handler restores the default, which prints one line to stderr.
     void SetDamageHandler(std::function<void(const std::string& path, const std::string& reason)> handler);
 
     const std::string& Folder() const { return folder; }
 
 private:
-    std::string folder;
-    std::function<void(const std::string&, const std::string&)> onDamage;
-    // implementation state (caches keyed by hive, the damage already reported, ...) goes here
+    struct CState;  // the hives' caches, the damage handler and the mutex guarding them
+
+    std::string folder;  // system code page
+    std::unique_ptr<CState> state;
 };
 
 std::string_view HiveName(Hive hive);  // "HKEY_CURRENT_USER", ...
