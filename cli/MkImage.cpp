@@ -95,7 +95,8 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
     if (o.output.empty())
         return UsageError("mkimage needs -o OUT.iso");
     const std::string name = o.output.substr(o.output.find_last_of('/') + 1);
-    const image::CImageType* type = image::CImageTypeList().FindByFileName(name);
+    const image::CImageTypeList types;
+    const image::CImageType* type = types.FindByFileName(name);
     if (name.find('.') == std::string::npos || !type || !type->Writable())
         return UsageError("cannot tell the image type of '" + o.output +
                           "' (use one of the extensions .fcd .vcd .cdi .vdi .VaporCD .iso)");
