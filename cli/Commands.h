@@ -13,6 +13,8 @@ inline constexpr int kExitUsage = 2;
 
 int RunMkImage(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunProject(const std::vector<std::string>& args);
+int RunBuild(const std::vector<std::string>& args);
 
 // Prints "zintrax-cli: text" and the hint to --help, and returns kExitUsage.
 int UsageError(const std::string& text);

@@ -19,7 +19,14 @@ const char kUsage[] =
     "      builds an image; a directory PATH adds its contents to the root, a file PATH the file;\n"
     "      --add-to-list enters the finished image into its emulator's list\n"
     "  info IMAGE\n"
-    "      shows the image's type, label and geometry\n";
+    "      shows the image's type, label and geometry\n"
+    "  project new PROJECT.XCD [-V LABEL] [-t TARGET] [--contents DIR]... [PATH...]\n"
+    "      a new project: each PATH (a directory is added unread) and the contents of each DIR\n"
+    "  project show PROJECT.XCD\n"
+    "      the project's header, counts and tree\n"
+    "  build PROJECT.XCD [-o IMAGE] [--add-to-list] [--keep-attributes] [--exclude-hidden]\n"
+    "        [--exclude-system] [--exclude-ext bak,tmp] [--on-error=abort|ignore] [-q]\n"
+    "      builds the project's image (its target unless -o) with the stored options\n";
 
 }  // namespace
 
@@ -43,5 +50,9 @@ int main(int argc, char** argv)
         return cli::RunMkImage(args);
     if (command == "info")
         return cli::RunInfo(args);
+    if (command == "project")
+        return cli::RunProject(args);
+    if (command == "build")
+        return cli::RunBuild(args);
     return cli::UsageError("unknown command '" + command + "'");
 }

@@ -1,17 +1,13 @@
 // mkimage: a disc assembled from the command line's paths, built into an image.
 
-#include <csignal>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "cli/BuildImage.h"
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
-#include "core/DiskContent.h"
-#include "image/ImageTypeList.h"
 #include "platform/CodePage.h"
-#include "platform/DirectoryList.h"
 
 namespace cli {
 
@@ -30,16 +26,6 @@ struct CMkImageOptions {
     bool addToList = false;
     std::vector<std::string> paths;
 };
-
-image::CZintra* runningEngine = nullptr;
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int)
-{
-    interrupted = 1;
-    if (runningEngine)
-        runningEngine->Abort();  // a lock-free atomic store: safe in a signal handler
-}
 
 // Parses the arguments; returns -1 when they are good, else the exit code.
 int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
@@ -94,51 +80,11 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
     }
     if (o.output.empty())
         return UsageError("mkimage needs -o OUT.iso");
-    const std::string name = o.output.substr(o.output.find_last_of('/') + 1);
-    const image::CImageTypeList types;
-    const image::CImageType* type = types.FindByFileName(name);
-    if (name.find('.') == std::string::npos || !type || !type->Writable())
-        return UsageError("cannot tell the image type of '" + o.output +
-                          "' (use one of the extensions .fcd .vcd .cdi .vdi .VaporCD .iso)");
+    if (!IsWritableImageName(o.output))
+        return UsageError("cannot tell the image type of '" + o.output + "' (use one of " + kWritableExtensions + ")");
     if (o.paths.empty())
         return UsageError("mkimage needs at least one PATH");
     return -1;
-}
-
-std::string WithoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// Adds one command-line path to the root: a directory's contents, or a file.
-bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path)
-{
-    const std::string path = platform::ToSystem(WithoutTrailingSlash(utf8Path));
-    platform::CDirEntry entry;
-    platform::CFileError error;
-    if (!platform::GetEntry(path, entry, error)) {
-        host.ReportFileError(error);
-        return false;
-    }
-    const bool rootHasChildren = tree.GetItem(0)->firstChild != 0;
-    tree.conflictPolicy = 0;
-    if (entry.isDirectory) {
-        // An unlistable directory would silently add nothing; say so instead.
-        if (!platform::ListDirectory(path, [](const platform::CDirEntry&) { return false; }, error)) {
-            host.ReportFileError(error);
-            return false;
-        }
-        core::ScanDirectory(tree, 0, path, rootHasChildren);
-        return true;
-    }
-    core::CDiscItem record{};
-    record.SetSourcePath(path);
-    if (core::FillFromDisk(record, host) == core::FillResult::Missing)
-        return false;
-    tree.Insert(0, record, rootHasChildren);
-    return true;
 }
 
 }  // namespace
@@ -160,7 +106,7 @@ int RunMkImage(const std::vector<std::string>& args)
     tree.SetScanFilter(o.excludeHidden, o.excludeSystem);
     tree.SetExcludedExtensions(platform::ToSystem(o.excludedExtensions));
     for (const auto& path : o.paths)
-        if (!AddPath(tree, host, path))
+        if (!AddPath(tree, host, path, true))
             return kExitFailed;
     if (host.ConflictFailed())
         return kExitFailed;
@@ -171,26 +117,8 @@ int RunMkImage(const std::vector<std::string>& args)
         return kExitFailed;
     }
 
-    const auto engine = image::CImageTypeList().CreateEngine(platform::ToSystem(o.output), host);
-    if (!engine->OpenFile(platform::OpenMode::Create, false, {}))
-        return kExitFailed;
-    runningEngine = engine.get();
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    CCliProgress progress(!o.quiet && isatty(STDERR_FILENO));
-    const bool built = engine->Build(tree, platform::ToSystem(o.label), !o.keepAttributes, &progress);
-    progress.Finish();
-    runningEngine = nullptr;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    const bool closed = engine->CloseFile(built, true);
-    if (interrupted)
-        CCliHost::PrintLine("interrupted; no image was written");
-    if (!built || !closed)
-        return kExitFailed;
-    if (o.addToList)
-        engine->AddToEmulatorList();
-    return kExitOk;
+    return BuildImage(tree, platform::ToSystem(o.output), platform::ToSystem(o.label), !o.keepAttributes, o.addToList,
+                      o.quiet, host);
 }
 
 }  // namespace cli
