@@ -256,7 +256,7 @@ template <class Key>
 Key* ChildOf(Key& key, std::string_view folded)
 {
     const auto it = std::lower_bound(key.children.begin(), key.children.end(), folded,
-                                     [](const CKey& child, std::string_view f) { return child.folded < f; });
+                                     [](const CKey& child, std::string_view f) { return std::string_view(child.folded) < f; });
     return it != key.children.end() && it->folded == folded ? &*it : nullptr;
 }
 
@@ -942,11 +942,11 @@ struct CRegistry::CState {
 
     explicit CState(const std::string& systemFolder)
     {
-        std::string folder = systemFolder;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        systemPrefix = folder + "/";
-        nativeFolder = NativePath(folder);
+        std::string trimmed = systemFolder;
+        while (trimmed.size() > 1 && trimmed.back() == '/')
+            trimmed.pop_back();
+        systemPrefix = trimmed + "/";
+        nativeFolder = NativePath(trimmed);
     }
 
     static std::string FileName(Hive hive) { return std::string(HiveName(hive)).append(".reg"); }
