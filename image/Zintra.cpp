@@ -268,9 +268,17 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
         const std::string path(tree->GetItem(index)->SourcePath());
         host.ShowStatus(host::Status::Scanning, path);
         tree->GetItem(index)->scanState = core::kRead;
-        const auto listing = readAhead->Take(path);
-        if (!listing->listed)
-            return false;
+        auto listing = readAhead->Take(path);
+        // A directory that cannot be read would silently leave its files off the disc: ask.
+        while (!listing->listed) {
+            const auto answer = host.ShowFileError(listing->error, host::Buttons::AbortRetryIgnore, host::Icon::Warning,
+                                                   host::Answer::Abort);
+            if (answer == host::Answer::Abort)
+                Abort();
+            if (answer != host::Answer::Retry)
+                return false;  // the directory stays empty
+            listing = readAhead->Take(path);
+        }
         // A link back to a directory being read here would nest it in itself without end: it stays empty.
         if (std::find(reading.begin(), reading.end(), listing->identity) == reading.end()) {
             for (const auto& entry : listing->entries)

@@ -225,3 +225,35 @@ TEST(TransferBuffer, AnyEngineReleasesIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A directory that cannot be read is asked about: Ignore leaves it empty on the disc, Abort ends
+// the build.
+TEST_F(WriterFailure, UnreadableDirectoryIsAskedAbout)
+{
+    platform::SetFileSystem(previous);
+    CTempDir dir;
+    ASSERT_TRUE(dir.Valid());
+    for (Answer answer : {Answer::Ignore, Answer::Abort}) {
+        host.events.clear();
+        tree.Reset();
+        auto d = testing_support::DirRecord("gone");
+        d.scanState = core::kUnread;
+        d.SetSourcePath(dir / "no-such-directory");
+        tree.Insert(0, d, false);
+        host.answers = {answer};
+        image::CZintraISO engine(host);
+        ASSERT_TRUE(engine.OpenFile(platform::OpenMode::Create, false, dir / "out.iso"));
+        const bool ok = engine.Build(tree, "L", true, nullptr);
+        EXPECT_TRUE(engine.CloseFile(ok, true));
+        EXPECT_EQ(ok, answer == Answer::Ignore);
+        const auto errors = FileErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].error.cause, FileErrorCause::NotFound);
+        EXPECT_EQ(errors[0].error.path, dir / "no-such-directory");
+        EXPECT_EQ(errors[0].buttons, host::Buttons::AbortRetryIgnore);
+    }
+}
+
+}  // namespace
