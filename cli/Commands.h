@@ -15,6 +15,10 @@ int RunMkImage(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunProject(const std::vector<std::string>& args);
 int RunBuild(const std::vector<std::string>& args);
+int RunLs(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
+int RunEdit(const std::vector<std::string>& args);
+int RunConvert(const std::vector<std::string>& args);
 
 // Prints "zintrax-cli: text" and the hint to --help, and returns kExitUsage.
 int UsageError(const std::string& text);

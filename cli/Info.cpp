@@ -36,6 +36,7 @@ int RunInfo(const std::vector<std::string>& args)
     std::printf("volume bytes\t%u\n", engine->dataSize);
     std::printf("path table size\t%u\n", engine->pathTableSize);
     std::printf("root extent\t%u\n", engine->firstDirSector);
+    std::printf("joliet\t%s\n", engine->jolietRoot != 0 ? "yes" : "no");
     std::printf("joliet root\t%u\n", engine->jolietRoot);
     (void)engine->CloseFile(true, false);
     return kExitOk;

@@ -26,7 +26,10 @@ const char kUsage[] =
     "      the project's header, counts and tree\n"
     "  build PROJECT.XCD [-o IMAGE] [--add-to-list] [--keep-attributes] [--exclude-hidden]\n"
     "        [--exclude-system] [--exclude-ext bak,tmp] [--on-error=abort|ignore] [-q]\n"
-    "      builds the project's image (its target unless -o) with the stored options\n";
+    "      builds the project's image (its target unless -o) with the stored options\n"
+    "  convert [--in-place] [-q] SOURCE TARGET\n"
+    "      moves SOURCE's volume into TARGET's container (types by extension); --in-place converts\n"
+    "      within SOURCE's file and renames it to TARGET\n";
 
 }  // namespace
 
@@ -54,5 +57,13 @@ int main(int argc, char** argv)
         return cli::RunProject(args);
     if (command == "build")
         return cli::RunBuild(args);
+    if (command == "ls")
+        return cli::RunLs(args);
+    if (command == "extract")
+        return cli::RunExtract(args);
+    if (command == "edit")
+        return cli::RunEdit(args);
+    if (command == "convert")
+        return cli::RunConvert(args);
     return cli::UsageError("unknown command '" + command + "'");
 }

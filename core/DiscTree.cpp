@@ -488,7 +488,35 @@ void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CancelFlag 
 
 std::uint32_t CDiscTreeE::Insert(std::uint32_t parent, CDiscItem& record, bool)
 {
-    return CDiscTree::Insert(parent, record, false);
+    return Insert(parent, record, CExplorerFields{});
+}
+
+std::uint32_t CDiscTreeE::Insert(std::uint32_t parent, CDiscItem& record, const CExplorerFields& extra)
+{
+    const std::uint32_t index = CDiscTree::Insert(parent, record, false);
+    if (index != 0)
+        Fields(index) = extra;
+    return index;
+}
+
+void CDiscTreeE::Reset()
+{
+    CDiscTree::Reset();
+    fields.assign(Capacity(), CExplorerFields{});
+}
+
+const CExplorerFields& CDiscTreeE::Fields(std::uint32_t index) const
+{
+    static const CExplorerFields none;
+    return index < fields.size() ? fields[index] : none;
+}
+
+CExplorerFields& CDiscTreeE::Fields(std::uint32_t index)
+{
+    // The pool grows by itself inside Insert; the fields follow it here.
+    if (fields.size() < Capacity())
+        fields.resize(Capacity());
+    return fields[index];
 }
 
 }  // namespace core

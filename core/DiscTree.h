@@ -127,15 +127,38 @@ private:
     std::uint8_t exclusionMask = 0;
 };
 
-// The explorer's tree: nothing is excluded and inserts never check conflicts. The explorer's
-// fields of each item live beside the pool (see the explorer document).
+// What the explorer keeps of each item beyond the record: its place in the opened image and its
+// pending change.
+struct CExplorerFields {
+    std::uint32_t jolietExtent = 0;        // first sector in the Joliet directory; 0 without a counterpart
+    std::uint32_t recordOffset = 0;        // file offset of the item's record in the primary directory
+    std::uint32_t jolietRecordOffset = 0;  // file offset of its Joliet record; 0 when none
+    std::uint8_t changeState = 0;          // kUnchanged, kEmptied or kReplaced
+    std::uint32_t priorSize = 0;           // size before a pending size change; 0 when none
+};
+
+inline constexpr std::uint8_t kUnchanged = 0;
+inline constexpr std::uint8_t kEmptied = 1;
+inline constexpr std::uint8_t kReplaced = 2;
+
+// The explorer's tree: nothing is excluded and inserts never check conflicts. The explorer's own
+// fields of each item live beside the pool, slot for slot.
 class CDiscTreeE : public CDiscTree {
 public:
     // The explorer's root starts unread: the image's root directory is read when first shown.
-    explicit CDiscTreeE(host::IHost& hostRef) : CDiscTree(hostRef, kUnread) {}
+    explicit CDiscTreeE(host::IHost& hostRef) : CDiscTree(hostRef, kUnread) { Reset(); }
     using CDiscTree::IsExcluded;
     bool IsExcluded(const CDiscItem&) const override { return false; }
     std::uint32_t Insert(std::uint32_t parent, CDiscItem& record, bool) override;
+    // Inserts record with its explorer fields; 0 when no slot could be had.
+    std::uint32_t Insert(std::uint32_t parent, CDiscItem& record, const CExplorerFields& fields);
+
+    void Reset();
+    CExplorerFields& Fields(std::uint32_t index);
+    const CExplorerFields& Fields(std::uint32_t index) const;
+
+private:
+    std::vector<CExplorerFields> fields;
 };
 
 }  // namespace core

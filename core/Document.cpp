@@ -146,7 +146,6 @@ bool CDocumentX::LoadFromPath(std::string_view pathView, bool /*readOnly*/)
     }
     if (!file.CheckTag()) {
         host.ShowMessage(kDamagedText, host::Buttons::Ok, host::Icon::None);
-        (void)file.Close(error);
         return false;
     }
 
@@ -204,8 +203,10 @@ bool CDocumentX::LoadFromPath(std::string_view pathView, bool /*readOnly*/)
         if (file.Read({batch.data(), count * kRecord}, error) != count * kRecord)
             return fail();
         if (slot + count > tree.Capacity()) {
-            const std::uint64_t doubled = std::uint64_t{tree.Capacity()} * 2;
-            const auto grown = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(doubled, slot + count, capacity));
+            // Steps of eight times keep the copying small and the pool within eight times what
+            // the stream has really delivered.
+            const std::uint64_t step = std::uint64_t{tree.Capacity()} * 8;
+            const auto grown = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(step, slot + count, capacity));
             if (!tree.EnsureCapacity(grown, header.directories, header.files, header.freeHead)) {
                 outOfMemory = true;
                 return fail();

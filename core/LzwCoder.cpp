@@ -8,6 +8,13 @@ namespace core {
 namespace {
 
 constexpr std::size_t kCodeCount = CLzwCoder::kLastCode + 1;
+constexpr std::uint64_t kNoCode = CLzwCoder::kEndCode;  // the link of a string's first chunk
+
+// A decoder's entry for a string: see CLzwCoder::chunkOf.
+constexpr std::uint64_t Chunk(std::uint64_t length, std::uint64_t link, std::uint32_t bytes)
+{
+    return length << 48 | link << 32 | bytes;
+}
 
 // A code stream held in memory: Put appends to a fixed destination, Get takes from a fixed source.
 class CMemoryChannel final : public ILzwChannel {
@@ -47,13 +54,17 @@ private:
 
 CLzwCoder::CLzwCoder()
     : hash(new CHashEntry[kDictionarySize]),
-      prefixOf(new std::uint16_t[kCodeCount]),
-      lastByteOf(new std::uint8_t[kCodeCount]),
+      zeroChild(new std::uint16_t[kCodeCount]),
+      zeroRun(new std::uint16_t[kCodeCount]),
+      chunkOf(new std::uint64_t[kCodeCount]),
       firstByteOf(new std::uint8_t[kCodeCount]),
-      lengthOf(new std::uint16_t[kCodeCount]),
       stack(new std::uint8_t[kDecodeStackSize]),
       staging(new std::uint8_t[kStagingSize])
 {
+    for (std::uint32_t b = 0; b <= 0xFF; ++b) {
+        chunkOf[b] = Chunk(1, kNoCode, b);
+        firstByteOf[b] = static_cast<std::uint8_t>(b);
+    }
 }
 
 CLzwCoder::~CLzwCoder() = default;
@@ -77,6 +88,9 @@ void CLzwCoder::InitEncoderDictionary()
 {
     for (std::size_t i = 0; i < kDictionarySize; ++i)
         hash[i].code = -1;
+    std::fill_n(zeroChild.get(), kCodeCount, std::uint16_t{0});
+    zeroRun[0] = 0;
+    zeroRunLength = 1;
     nextCode = kFirstStringCode;
     width = kFirstWidth;
     widthLimit = 511;
@@ -124,10 +138,26 @@ bool CLzwCoder::Encode(std::span<const std::uint8_t> data)
         i = 1;
     }
     CHashEntry* const table = hash.get();
+    std::uint16_t* const zeros = zeroChild.get();
+    const std::uint16_t* const run = zeroRun.get();
     constexpr std::int32_t kSize = static_cast<std::int32_t>(kDictionarySize);
     std::uint32_t p = prefix;
     for (const std::size_t n = data.size(); i < n; ++i) {
         const std::uint32_t c = data[i];
+        if (c == 0 && p == 0 && zeroRunLength > 1) {
+            // From one zero, as many more as follow (up to the longest run known) make one string.
+            const std::size_t most = std::min<std::size_t>(zeroRunLength - 1, n - i);
+            std::size_t k = 1;
+            while (k < most && data[i + k] == 0)
+                ++k;
+            p = run[k];
+            i += k - 1;
+            continue;
+        }
+        if (c == 0 && zeros[p] != 0) {
+            p = zeros[p];
+            continue;
+        }
         const std::uint32_t key = p << 8 | c;
         std::int32_t index = static_cast<std::int32_t>(c << 7 ^ p);
         const std::int32_t step = index == 0 ? 1 : kSize - index;
@@ -141,6 +171,11 @@ bool CLzwCoder::Encode(std::span<const std::uint8_t> data)
             continue;
         }
         table[index] = {static_cast<std::int32_t>(nextCode), key};
+        if (c == 0) {
+            zeros[p] = static_cast<std::uint16_t>(nextCode);
+            if (p == zeroRun[zeroRunLength - 1])
+                zeroRun[zeroRunLength++] = static_cast<std::uint16_t>(nextCode);
+        }
         ++nextCode;
         Emit(p);
         p = c;
@@ -183,7 +218,7 @@ void CLzwCoder::StartDecoding(ILzwChannel& from)
     channel = &from;
     status = LzwStatus::Ok;
     stagingFill = stagingPos = 0;
-    stackFill = 0;
+    stackFill = stackPos = 0;
     bitBuffer = 0;
     bitCount = 0;
     inputEnded = false;
@@ -243,6 +278,26 @@ std::size_t CLzwCoder::Fail(LzwStatus why, std::size_t produced)
     return produced;
 }
 
+namespace {
+
+// Writes the string of chunk backwards so that it ends just before end.
+inline void WriteString(const std::uint64_t* chunks, std::uint64_t chunk, std::uint8_t* end)
+{
+    for (;;) {
+        const auto length = static_cast<std::uint32_t>(chunk >> 48);
+        const std::uint32_t count = ((length - 1) & 3) + 1;
+        const auto bytes = static_cast<std::uint32_t>(chunk);
+        end -= count;
+        for (std::uint32_t i = 0; i < count; ++i)
+            end[i] = static_cast<std::uint8_t>(bytes >> 8 * (count - 1 - i));
+        if (length == count)
+            return;
+        chunk = chunks[static_cast<std::uint16_t>(chunk >> 32)];
+    }
+}
+
+}  // namespace
+
 std::size_t CLzwCoder::Decode(std::span<std::uint8_t> buffer)
 {
     if (status != LzwStatus::Ok)
@@ -250,9 +305,15 @@ std::size_t CLzwCoder::Decode(std::span<std::uint8_t> buffer)
     std::uint8_t* const out = buffer.data();
     const std::size_t n = buffer.size();
     std::size_t produced = 0;
-    while (stackFill > 0 && produced < n)
-        out[produced++] = stack[--stackFill];
+    auto drainStack = [&] {
+        const std::size_t take = std::min(stackFill - stackPos, n - produced);
+        std::memcpy(out + produced, stack.get() + stackPos, take);
+        stackPos += take, produced += take;
+    };
+    if (stackPos < stackFill)
+        drainStack();
 
+    std::uint64_t* const chunks = chunkOf.get();
     while (produced < n) {
         std::uint32_t code;
         if (!ReadCode(code))
@@ -286,45 +347,31 @@ std::size_t CLzwCoder::Decode(std::span<std::uint8_t> buffer)
         // The new entry is the previous string followed by the first byte of this one; for the
         // code that is being defined right now that byte is the previous string's first.
         const std::uint32_t prev = previousCode;
-        const std::uint8_t prevFirst = prev <= 0xFF ? static_cast<std::uint8_t>(prev) : firstByteOf[prev];
-        const std::uint32_t prevLength = prev <= 0xFF ? 1 : lengthOf[prev];
-        const std::uint8_t first =
-            code <= 0xFF ? static_cast<std::uint8_t>(code) : code == nextCode ? prevFirst : firstByteOf[code];
+        const std::uint64_t prevChunk = chunks[prev];
+        const auto prevLength = static_cast<std::uint32_t>(prevChunk >> 48);
         if (prevLength >= kDecodeStackSize)
             return Fail(LzwStatus::Damaged, produced);
-        prefixOf[nextCode] = static_cast<std::uint16_t>(prev);
-        lastByteOf[nextCode] = first;
-        firstByteOf[nextCode] = prevFirst;
-        lengthOf[nextCode] = static_cast<std::uint16_t>(prevLength + 1);
+        const std::uint8_t last = code == nextCode ? firstByteOf[prev] : firstByteOf[code];
+        chunks[nextCode] = (prevLength & 3) == 0
+                               ? Chunk(prevLength + 1, prev, last)
+                               : Chunk(prevLength + 1, prevChunk >> 32 & 0xFFFF,
+                                       static_cast<std::uint32_t>(prevChunk) << 8 | last);
+        firstByteOf[nextCode] = firstByteOf[prev];
         ++nextCode;
         previousCode = code;
 
-        if (code <= 0xFF) {
-            out[produced++] = static_cast<std::uint8_t>(code);
-            continue;
-        }
-        const std::size_t length = lengthOf[code];
-        std::uint32_t c = code;
+        const std::uint64_t chunk = chunks[code];
+        const std::size_t length = chunk >> 48;
         if (length <= n - produced) {
-            std::uint8_t* p = out + produced + length - 1;
-            while (c > 0xFF) {
-                *p-- = lastByteOf[c];
-                c = prefixOf[c];
-            }
-            *p = static_cast<std::uint8_t>(c);
+            WriteString(chunks, chunk, out + produced + length);
             produced += length;
             continue;
         }
-        // The string does not fit: keep it on the stack, first byte on top, and give what fits.
-        std::size_t fill = 0;
-        while (c > 0xFF) {
-            stack[fill++] = lastByteOf[c];
-            c = prefixOf[c];
-        }
-        stack[fill++] = static_cast<std::uint8_t>(c);
-        stackFill = fill;
-        while (stackFill > 0 && produced < n)
-            out[produced++] = stack[--stackFill];
+        // The string does not fit: keep it whole and give out what fits.
+        WriteString(chunks, chunk, stack.get() + length);
+        stackFill = length;
+        stackPos = 0;
+        drainStack();
     }
     return produced;
 }

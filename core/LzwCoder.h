@@ -1,9 +1,9 @@
 #pragma once
 // The system's LZW codec: codes 9 to 15 bits wide, packed most significant bit first. Codes 0-255
 // are the bytes themselves, 256 ends the stream, 257 widens the codes by one bit, 258 resets the
-// dictionary, and strings start at 259. The encoder keeps its strings in a hash table of 35023
-// entries (a prime) probed with a fixed step rule, so that the code stream is the same as that of
-// every earlier writer of project files and assistant documents.
+// dictionary, and strings start at 259; once a string would get code 32768 the dictionary starts
+// afresh. The encoder finds its strings in a hash table of 35023 entries (a prime, so that the
+// probe steps reach every entry); the decoder looks codes up directly.
 //
 // One coder encodes or decodes one stream at a time. Bytes go to and come from an ILzwChannel (a
 // file, or memory) through a 32768-byte staging buffer, so the channel sees 32768-byte transfers.
@@ -101,16 +101,23 @@ private:
     bool FillStaging();
     std::size_t Fail(LzwStatus why, std::size_t produced);
 
-    // Encoder: the hash table of strings.
+    // Encoder: the hash table of strings, and beside it the string that a code followed by a 0
+    // byte makes (0: none yet), since the records are mostly zero padding.
     std::unique_ptr<CHashEntry[]> hash;
-    // Decoder: each string code's prefix code, last byte, first byte and length.
-    std::unique_ptr<std::uint16_t[]> prefixOf;
-    std::unique_ptr<std::uint8_t[]> lastByteOf;
+    std::unique_ptr<std::uint16_t[]> zeroChild;
+    // zeroRun[k] is the code of k + 1 zero bytes, for k below zeroRunLength: a long run of zeros
+    // is crossed in one step from the single zero at which each new string of it starts.
+    std::unique_ptr<std::uint16_t[]> zeroRun;
+    std::uint32_t zeroRunLength = 1;
+    // Decoder: per code its length (bits 48-63), the code of its string without the last
+    // 1 to 4 bytes (bits 32-47; that count is (length - 1) % 4 + 1), and those bytes (bits 0-31,
+    // the last one lowest), so a string is written four bytes per step; and its first byte.
+    std::unique_ptr<std::uint64_t[]> chunkOf;
     std::unique_ptr<std::uint8_t[]> firstByteOf;
-    std::unique_ptr<std::uint16_t[]> lengthOf;
-    // The rest of a string that did not fit the caller's buffer, last byte at the bottom.
+    // A string that did not fit the caller's buffer, and how much of it has gone out.
     std::unique_ptr<std::uint8_t[]> stack;
     std::size_t stackFill = 0;
+    std::size_t stackPos = 0;
 
     std::unique_ptr<std::uint8_t[]> staging;
     std::size_t stagingFill = 0;  // encoding: bytes waiting; decoding: bytes held

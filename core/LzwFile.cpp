@@ -79,9 +79,7 @@ bool CLzwFile::Attach(std::unique_ptr<platform::IFile> opened, Mode mode, platfo
         coder = std::make_unique<CLzwCoder>();
     } catch (const std::bad_alloc&) {
         error = {platform::FileErrorCause::Generic, file->Path(), 0};
-        platform::CFileError ignored;
-        (void)file->Close(ignored);
-        file.reset();
+        Abandon();
         return false;
     }
     channel = std::make_unique<CChannel>(*file);
@@ -94,9 +92,7 @@ bool CLzwFile::Attach(std::unique_ptr<platform::IFile> opened, Mode mode, platfo
             header[i] = static_cast<std::uint8_t>(kTag[i] ^ kTagMask);
         PutLe16(Field<14, 2>(std::span(header)), kFormatNumber);
         if (!file->WriteAt(0, header, error)) {
-            platform::CFileError ignored;
-            (void)file->Close(ignored);
-            file.reset();
+            Abandon();
             return false;
         }
         coder->StartEncoding(*channel);
@@ -105,9 +101,7 @@ bool CLzwFile::Attach(std::unique_ptr<platform::IFile> opened, Mode mode, platfo
     std::array<std::uint8_t, 8> lengths{};
     std::size_t got = 0;
     if (!file->ReadAt(kLengthsOffset, lengths, got, error)) {
-        platform::CFileError ignored;
-        (void)file->Close(ignored);
-        file.reset();
+        Abandon();
         return false;
     }
     if (got == lengths.size()) {

@@ -21,7 +21,7 @@ std::string MessageText(std::uint32_t id, std::span<const std::string> systemArg
     args.reserve(systemArgs.size());
     for (const auto& a : systemArgs)
         args.push_back(platform::FromSystem(a));
-    return res::FormatString(id, args);
+    return res::FormatText(id, args);
 }
 
 std::string FileErrorText(const platform::CFileError& error)

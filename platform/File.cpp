@@ -325,6 +325,34 @@ std::atomic<IFileSystem*> installed{nullptr};
 
 }  // namespace
 
+bool IFileSystem::CreateDirectory(std::string_view path, CFileError& error)
+{
+    const std::string native = NativePath(path);
+    if (mkdir(native.c_str(), 0777) == 0)
+        return true;
+    const int failure = errno;
+    struct stat st {};
+    if (failure == EEXIST && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    error = MakeFileError(failure == EEXIST ? ENOTDIR : failure, std::string(path));
+    return false;
+}
+
+bool IFileSystem::SetFileTime(std::string_view path, const CLocalTime& time, CFileError& error)
+{
+    const std::time_t t = FromLocalTime(time);
+    if (t == -1) {
+        error = MakeFileError(EINVAL, std::string(path));
+        return false;
+    }
+    const struct timespec times[2] = {{t, 0}, {t, 0}};
+    if (utimensat(AT_FDCWD, NativePath(path).c_str(), times, 0) != 0) {
+        error = MakeFileError(errno, std::string(path));
+        return false;
+    }
+    return true;
+}
+
 IFileSystem& FileSystem()
 {
     IFileSystem* fs = installed.load();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/FileError.h"
 
 namespace platform {
@@ -58,6 +59,10 @@ public:
     [[nodiscard]] virtual bool Delete(std::string_view path, CFileError& error) = 0;
     // Renames from over to, replacing an existing file at to in one step.
     [[nodiscard]] virtual bool Rename(std::string_view from, std::string_view to, CFileError& error) = 0;
+    // Creates the directory at path; true also when it existed already.
+    [[nodiscard]] virtual bool CreateDirectory(std::string_view path, CFileError& error);
+    // Sets the file's last access and last write times to a local time.
+    [[nodiscard]] virtual bool SetFileTime(std::string_view path, const CLocalTime& time, CFileError& error);
 };
 
 IFileSystem& FileSystem();

@@ -50,4 +50,39 @@ std::string FormatString(std::uint32_t id, std::span<const std::string> args)
     return FormatString(String(id), args);
 }
 
+std::string FormatPrintf(std::string_view pattern, std::span<const std::string> args)
+{
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const std::string_view rest = pattern.substr(i);
+        std::size_t spec = 0;
+        if (rest.starts_with("%ld"))
+            spec = 3;
+        else if (rest.starts_with("%s") || rest.starts_with("%d") || rest.starts_with("%u"))
+            spec = 2;
+        if (spec != 0) {
+            if (next < args.size())
+                out += args[next];
+            ++next;
+            i += spec - 1;
+        } else if (rest.starts_with("%%")) {
+            out += '%';
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string FormatText(std::uint32_t id, std::span<const std::string> args)
+{
+    const std::string_view pattern = String(id);
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
+        if (pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
+            return FormatString(pattern, args);
+    return FormatPrintf(pattern, args);
+}
+
 }  // namespace res

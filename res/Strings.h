@@ -26,4 +26,10 @@ bool HasString(std::uint32_t id);
 std::string FormatString(std::string_view pattern, std::span<const std::string> args);
 std::string FormatString(std::uint32_t id, std::span<const std::string> args);
 
+// For the texts written in the printf manner ("共提取了%d个文件！"): each "%s", "%d", "%ld" or "%u"
+// takes the next argument, already as text; "%%" is one "%". Other "%" sequences stay.
+std::string FormatPrintf(std::string_view pattern, std::span<const std::string> args);
+// FormatString for texts with numbered places, else FormatPrintf.
+std::string FormatText(std::uint32_t id, std::span<const std::string> args);
+
 }  // namespace res

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -136,6 +137,50 @@ Bytes MixedBytes(std::size_t n)
     return out;
 }
 
+// Records are mostly zero padding between short texts.
+Bytes ZeroHeavyBytes(std::size_t n)
+{
+    Bytes out;
+    std::mt19937 random(11);
+    while (out.size() < n) {
+        out.insert(out.end(), random() % 400, std::uint8_t{0});
+        for (int i = random() % 12; i >= 0; --i)
+            out.push_back(static_cast<std::uint8_t>('a' + random() % 4));
+    }
+    out.resize(n);
+    return out;
+}
+
+// The codes of LZW done the plain way, with an ordered map as the dictionary.
+std::vector<std::uint32_t> ReferenceCodes(const Bytes& input)
+{
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::uint32_t> dictionary;
+    std::uint32_t next = 259, limit = 511;
+    std::vector<std::uint32_t> codes;
+    std::uint32_t prefix = input[0];
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        const auto found = dictionary.find({prefix, input[i]});
+        if (found != dictionary.end()) {
+            prefix = found->second;
+            continue;
+        }
+        dictionary[{prefix, input[i]}] = next++;
+        codes.push_back(prefix);
+        prefix = input[i];
+        if (next > 32767) {
+            codes.push_back(kReset);
+            dictionary.clear();
+            next = 259, limit = 511;
+        } else if (next > limit) {
+            codes.push_back(kWiden);
+            limit = limit * 2 + 1;
+        }
+    }
+    codes.push_back(prefix);
+    codes.push_back(kEnd);
+    return codes;
+}
+
 TEST(LzwCoder, AbcIsFourBytesWithTheEndCodeCutShort)
 {
     // 0x61, 0x62, 0x63, 256 at 9 bits = 36 bits; the last 4 (zero) bits are not written.
@@ -208,6 +253,15 @@ TEST(LzwCoder, WidensAndResetsWhereTheCodeCountSays)
         EXPECT_GE(resets, 2u);
         EXPECT_EQ(stream.size(), totalBits / 8);  // only whole bytes are written
         EXPECT_EQ(Expand(stream, input.size()), input);
+    }
+}
+
+TEST(LzwCoder, CodesAreThoseOfThePlainAlgorithm)
+{
+    for (const Bytes& input : {ZeroHeavyBytes(2000000), MixedBytes(500000), RandomBytes(50000, 9, 3)}) {
+        const Bytes stream = Compress(input);
+        EXPECT_TRUE(CodeValues(ParseCodes(stream)) == ReferenceCodes(input));
+        EXPECT_TRUE(Expand(stream, input.size()) == input);
     }
 }
 

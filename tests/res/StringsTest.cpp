@@ -34,6 +34,14 @@ TEST(StringTable, EveryFileErrorTextNamesTheFile)
         EXPECT_NE(res::String(id).find("%1"), std::string_view::npos) << id;
 }
 
+TEST(FormatString, PrintfTextsTakeTheirArgumentsInTurn)
+{
+    const std::vector<std::string> args = {"3", "x"};
+    EXPECT_EQ(res::FormatPrintf("[%d%%] %s %ld %c", args), "[3%] x  %c");
+    EXPECT_EQ(res::FormatText(61372, std::vector<std::string>{"12"}), "共提取了12个文件！");
+    EXPECT_EQ(res::FormatText(61266, args), "正在扫描“3”");
+}
+
 TEST(FormatString, ReplacesNumberedPlacesOnly)
 {
     const std::vector<std::string> args = {"A", "B"};

@@ -280,3 +280,20 @@ bool CMemoryFileSystem::Rename(std::string_view from, std::string_view to, CFile
     files[std::string(to)] = std::move(node);
     return true;
 }
+
+bool CMemoryFileSystem::CreateDirectory(std::string_view path, CFileError& error)
+{
+    std::lock_guard lock(mutex);
+    if (files.count(path)) {
+        error = Failure(FileErrorCause::BadPath, std::string(path));
+        return false;
+    }
+    directories.emplace(path);
+    return true;
+}
+
+bool CMemoryFileSystem::IsDirectory(std::string_view path) const
+{
+    std::lock_guard lock(mutex);
+    return directories.count(path) != 0;
+}

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ public:
                                                            platform::CFileError& error) override;
     bool Delete(std::string_view path, platform::CFileError& error) override;
     bool Rename(std::string_view from, std::string_view to, platform::CFileError& error) override;
+    // Directories are only remembered; files may be created anywhere.
+    bool CreateDirectory(std::string_view path, platform::CFileError& error) override;
+    bool SetFileTime(std::string_view, const platform::CLocalTime&, platform::CFileError&) override { return true; }
+    bool IsDirectory(std::string_view path) const;
 
     struct CNode {
         std::vector<std::uint8_t> data;
@@ -63,5 +68,6 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, std::shared_ptr<CNode>, std::less<>> files;
     std::map<std::string, platform::FileErrorCause, std::less<>> openFailures;
+    std::set<std::string, std::less<>> directories;
     unsigned temporaryCounter = 0;
 };

@@ -1,0 +1,61 @@
+// zintrax: the suite's program. The command line picks the application; the modes that need no
+// window run here already, the windowed ones arrive with the user interface.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/ConsoleHost.h"
+#include "platform/CodePage.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "shell/Registration.h"
+#include "shell/Startup.h"
+#include "vdrive/Assistant.h"
+
+namespace {
+
+int NotAvailable(const char* what, int exitCode)
+{
+    std::fprintf(stderr, "zintrax: the %s is not available in this build yet\n", what);
+    return exitCode;
+}
+
+shell::CRegistrationInfo ThisProgram()
+{
+    shell::CRegistrationInfo info;
+    info.program = platform::ExecutablePath();
+    info.shortProgram = info.program;  // this platform has no short names for paths
+    return info;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const shell::CStartChoice choice = shell::ChooseMode(shell::CommandLineText(arguments));
+    auto& registry = platform::CRegistry::Instance();
+    switch (choice.mode) {
+    case shell::StartMode::Uninstall:
+        shell::UnregisterShellTypes(registry);
+        (void)shell::UnregisterDesktop(shell::DefaultDesktopPaths(), platform::Processes());
+        return 0;
+    case shell::StartMode::AssistantRun: {
+        app::CConsoleHost host;
+        return vdrive::RunAssistant(platform::ToSystem(choice.path), host, vdrive::DefaultDriveServices()) ? 0 : 1;
+    }
+    case shell::StartMode::Install: {
+        const auto info = ThisProgram();
+        shell::RegisterShellTypes(registry, info);
+        (void)shell::RegisterDesktop(shell::DefaultDesktopPaths(), info, platform::Processes());
+        return NotAvailable("builder", 0);
+    }
+    case shell::StartMode::Converter: return NotAvailable("converter", 1);
+    case shell::StartMode::Explorer: return NotAvailable("explorer", 1);
+    case shell::StartMode::AssistantEditor: return NotAvailable("assistant editor", 1);
+    case shell::StartMode::Builder:
+    case shell::StartMode::BuilderWithFile: return NotAvailable("builder", 1);
+    }
+    return 1;
+}

@@ -1,0 +1,175 @@
+// assistant new / assistant show: assistant documents from the command line.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CliHost.h"
+#include "cli/Commands.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+#include "vdrive/Assistant.h"
+#include "vdrive/FileBytes.h"
+#include "vdrive/Icon.h"
+
+namespace cli {
+
+namespace {
+
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& out)
+{
+    if (i + 1 >= args.size())
+        return false;
+    out = args[++i];
+    return true;
+}
+
+// The document is run from wherever the desktop starts it, so its image path must not be relative.
+std::string Absolute(const std::string& path)
+{
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// "FILE" or "FILE,INDEX" (the index after the last comma, when that is a number).
+void SplitIcon(const std::string& text, std::string& file, int& index)
+{
+    file = text, index = 0;
+    const auto comma = text.rfind(',');
+    if (comma == std::string::npos || comma + 1 == text.size())
+        return;
+    try {
+        std::size_t used = 0;
+        const int n = std::stoi(text.substr(comma + 1), &used);
+        if (used == text.size() - comma - 1)
+            file = text.substr(0, comma), index = n;
+    } catch (const std::exception&) {
+    }
+}
+
+int AssistantNew(const std::vector<std::string>& args)
+{
+    std::string document, type, drive, image, command, workDir, icon;
+    bool autorun = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string* target = a == "--type"      ? &type
+                              : a == "--drive"   ? &drive
+                              : a == "--image"   ? &image
+                              : a == "--command" ? &command
+                              : a == "--workdir" ? &workDir
+                              : a == "--icon"    ? &icon
+                                                 : nullptr;
+        if (target != nullptr) {
+            if (!TakeValue(args, i, *target))
+                return UsageError(a + " needs a value");
+        } else if (a == "--autorun") {
+            autorun = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else if (document.empty()) {
+            document = a;
+        } else {
+            return UsageError("unexpected argument '" + a + "'");
+        }
+    }
+    if (document.empty())
+        return UsageError("assistant new needs DOC.YCD");
+    if (type != "1" && type != "2" && type != "3")
+        return UsageError("--type must be 1 (Logicraft), 2 (Fantom) or 3 (Paragon)");
+    if (drive.empty() || !std::isalpha(static_cast<unsigned char>(drive[0])) || (drive.size() > 1 && drive != std::string(1, drive[0]) + ":"))
+        return UsageError("--drive needs a drive letter A-Z");
+    if (image.empty())
+        return UsageError("--image needs the image file");
+
+    CCliHost host;
+    vdrive::CAssistantModel model(host, platform::CRegistry::Instance());
+    if (!model.Open())
+        return kExitFailed;
+    model.SelectType(model.Types().IndexOfCode(static_cast<std::uint8_t>(type[0] - '0')));
+    model.DriveTextChanged(drive);
+    model.imageText = platform::ToSystem(Absolute(image));
+    model.commandText = platform::ToSystem(command);
+    model.workDirText = platform::ToSystem(workDir);
+    model.allowAutorun = autorun;
+    if (!icon.empty()) {
+        std::string file;
+        int index = 0;
+        SplitIcon(icon, file, index);
+        if (!model.ChooseIcon(platform::ToSystem(Absolute(file)), index)) {
+            if (host.ReportedErrors() == 0)
+                CCliHost::PrintLine(file + " has no icon at index " + std::to_string(index));
+            return kExitFailed;
+        }
+    }
+    model.documentPath = platform::ToSystem(document);
+    return model.CheckFields() && model.WriteAssistant() ? kExitOk : kExitFailed;
+}
+
+std::string IconSize(std::uint8_t n)
+{
+    return std::to_string(n == 0 ? 256 : n);
+}
+
+int AssistantShow(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return UsageError("assistant show needs exactly one DOC.YCD");
+    CCliHost host;
+    const std::string path = platform::ToSystem(args[0]);
+    std::vector<std::uint8_t> bytes;
+    platform::CFileError error;
+    if (!vdrive::ReadWholeFile(path, bytes, error)) {
+        host.ReportFileError(error);
+        return kExitFailed;
+    }
+    vdrive::CAssistantDocument doc;
+    if (!vdrive::ParseAssistantDocument(bytes, doc)) {
+        host.ShowMessage(173, host::Buttons::Ok, host::Icon::Error);
+        return kExitFailed;
+    }
+    const vdrive::AssistantRecord& r = doc.record;
+    const vdrive::CDriveTypeList types;
+    const vdrive::CDriveType* type = types.ByCode(r.typeCode);
+    std::printf("form\t%s\n", doc.form == vdrive::AssistantForm::Current ? "current" : "earlier");
+    std::printf("version\t%d\n", r.version);
+    std::printf("type\t%u\t%s\n", r.typeCode, type != nullptr ? type->label.c_str() : "(unknown)");
+    std::printf("drive\t%c\n", r.driveLetter != 0 ? r.driveLetter : '-');
+    std::printf("image\t%s\n", platform::FromSystem(r.imagePath).c_str());
+    std::printf("command\t%s\n", platform::FromSystem(r.command).c_str());
+    std::printf("workdir\t%s\n", platform::FromSystem(r.workDir).c_str());
+    std::printf("autorun\t%s\n", r.allowAutorun != 0 ? "allowed" : "held back");
+    std::printf("icon source\t%s\t%d\n", platform::FromSystem(r.iconSource).c_str(), r.iconIndex);
+    std::vector<vdrive::CIconImage> images;
+    const std::span<const std::uint8_t> iconFile(bytes.data(), doc.iconFileSize);
+    if (doc.iconFileSize == 0) {
+        std::printf("icon\tnone\n");
+    } else if (!vdrive::ParseIconFile(iconFile, images)) {
+        std::printf("icon\tdamaged (%zu bytes)\n", doc.iconFileSize);
+    } else {
+        std::printf("icon\t%zu images\n", images.size());
+        for (const auto& image : images)
+            std::printf("\t%sx%s\t%u bits\t%zu bytes\n", IconSize(image.width).c_str(), IconSize(image.height).c_str(),
+                        unsigned(image.planes) * image.bitCount, image.data.size());
+    }
+    std::printf("title\t%s - %s\n", "ZintraX/光盘助手", platform::FromSystem(vdrive::DocumentTitleName(path)).c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunAssistantCommand(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return UsageError("assistant needs new or show");
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "new")
+        return AssistantNew(rest);
+    if (args[0] == "show")
+        return AssistantShow(rest);
+    return UsageError("unknown assistant command '" + args[0] + "'");
+}
+
+}  // namespace cli

@@ -1,0 +1,87 @@
+// convert: an image's volume moved into another container, into a new file or in place.
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/BuildImage.h"
+#include "cli/CliHost.h"
+#include "cli/Commands.h"
+#include "convert/ConvertJob.h"
+#include "image/ImageTypeList.h"
+#include "platform/CodePage.h"
+
+namespace cli {
+
+namespace {
+
+convert::CConverter* runningConverter = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int)
+{
+    interrupted = 1;
+    if (runningConverter)
+        runningConverter->AbortFromSignal();
+}
+
+bool HasImageType(const std::string& name, bool forWriting)
+{
+    const std::string last = name.substr(name.find_last_of('/') + 1);
+    const image::CImageType* type = image::CImageTypeList().FindByFileName(last);
+    return last.find('.') != std::string::npos && type && (!forWriting || type->Writable());
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args)
+{
+    bool inPlace = false, quiet = false;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--in-place") {
+            inPlace = true;
+        } else if (a == "-q" || a == "--quiet") {
+            quiet = true;
+        } else if (a == "--") {
+            names.insert(names.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (names.size() != 2)
+        return UsageError("convert needs SOURCE and TARGET");
+    if (!HasImageType(names[0], false))
+        return UsageError("cannot tell the image type of '" + names[0] + "' (use one of " + kWritableExtensions +
+                          " .bin .img)");
+    if (!HasImageType(names[1], true))
+        return UsageError("cannot tell the image type of '" + names[1] + "' (use one of " + kWritableExtensions + ")");
+
+    CCliHost host;
+    convert::CConverter converter(host);
+    auto job = converter.MakeJob(platform::ToSystem(names[0]), platform::ToSystem(names[1]), inPlace);
+    if (!job)
+        return kExitFailed;
+    CCliProgress progress(!quiet && isatty(STDERR_FILENO));
+    job->progress = &progress;
+
+    runningConverter = &converter;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    const bool converted = converter.Run(std::move(job));
+    progress.Finish();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    runningConverter = nullptr;
+    if (interrupted)
+        CCliHost::PrintLine(inPlace ? "interrupted; the source may hold a partly converted volume"
+                                    : "interrupted; no image was written");
+    return converted ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,279 @@
+// ls, extract and edit: the explorer's reading, extraction and in-place editing from a terminal.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliHost.h"
+#include "cli/Commands.h"
+#include "explore/ExplorerDocument.h"
+#include "platform/CodePage.h"
+
+namespace cli {
+
+namespace {
+
+// Finds the item at a slash-separated path below the root (names compared as the disc compares
+// them), reading directories on the way. 0 with found false when there is none.
+std::uint32_t Resolve(explore::CDocumentE& doc, const std::string& utf8Path, bool& found)
+{
+    found = true;
+    std::uint32_t at = 0;
+    const std::string path = platform::ToSystem(utf8Path);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view name(path.data() + start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (!doc.Tree().GetItem(at)->IsDirectory()) {
+            found = false;
+            return 0;
+        }
+        doc.ReadDirectory(at, false);
+        std::uint32_t next = 0;
+        for (std::uint32_t c = doc.Tree().GetItem(at)->firstChild; c != 0 && next == 0; c = doc.Tree().GetItem(c)->nextSibling)
+            if (core::CompareNames(doc.Tree().GetItem(c)->Name(), name) == 0)
+                next = c;
+        if (next == 0) {
+            found = false;
+            return 0;
+        }
+        at = next;
+    }
+    return at;
+}
+
+std::string PathOf(const explore::CDocumentE& doc, std::uint32_t index)
+{
+    std::string path;
+    for (std::uint32_t i = index; i != 0; i = doc.Tree().GetItem(i)->parent)
+        path = "/" + platform::FromSystem(doc.Tree().GetItem(i)->Name()) + path;
+    return path.empty() ? "/" : path;
+}
+
+void PrintEntry(const explore::CDocumentE& doc, std::uint32_t index)
+{
+    const core::CDiscItem& item = *doc.Tree().GetItem(index);
+    const auto& d = item.dateTime;
+    std::printf("%c\t%u\t%04d-%02d-%02d %02d:%02d:%02d\t%s\n", item.IsDirectory() ? 'd' : '-', item.size, d[0] + 1900,
+                d[1], d[2], d[3], d[4], d[5], PathOf(doc, index).c_str());
+}
+
+// The entries of a directory as they stand in the image (the records' order), not sorted by name.
+std::vector<std::uint32_t> InDirectoryOrder(explore::CDocumentE& doc, std::uint32_t dir)
+{
+    doc.ReadDirectory(dir, false);
+    std::vector<std::uint32_t> children;
+    for (std::uint32_t c = doc.Tree().GetItem(dir)->firstChild; c != 0; c = doc.Tree().GetItem(c)->nextSibling)
+        children.push_back(c);
+    std::stable_sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return doc.Tree().Fields(a).recordOffset < doc.Tree().Fields(b).recordOffset;
+    });
+    return children;
+}
+
+void List(explore::CDocumentE& doc, std::uint32_t dir, bool recursive)
+{
+    for (std::uint32_t c : InDirectoryOrder(doc, dir)) {
+        PrintEntry(doc, c);
+        if (recursive && doc.Tree().GetItem(c)->IsDirectory())
+            List(doc, c, true);
+    }
+}
+
+bool Open(explore::CDocumentE& doc, const std::string& image, bool readOnly)
+{
+    return doc.LoadFromPath(platform::ToSystem(image), readOnly);
+}
+
+}  // namespace
+
+int RunLs(const std::vector<std::string>& args)
+{
+    bool recursive = false;
+    std::vector<std::string> rest;
+    for (const auto& a : args) {
+        if (a == "-R")
+            recursive = true;
+        else if (a.size() > 1 && a[0] == '-')
+            return UsageError("unknown option '" + a + "'");
+        else
+            rest.push_back(a);
+    }
+    if (rest.empty() || rest.size() > 2)
+        return UsageError("usage: zintrax-cli ls [-R] IMAGE [PATH]");
+    CCliHost host;
+    explore::CDocumentE doc(host);
+    if (!Open(doc, rest[0], true))
+        return kExitFailed;
+    bool found = true;
+    const std::uint32_t at = rest.size() == 2 ? Resolve(doc, rest[1], found) : 0;
+    if (!found) {
+        CCliHost::PrintLine(rest[1] + ": no such file or directory in the image");
+        return kExitFailed;
+    }
+    if (doc.Tree().GetItem(at)->IsDirectory())
+        List(doc, at, recursive);
+    else
+        PrintEntry(doc, at);
+    std::fflush(stdout);
+    return kExitOk;
+}
+
+int RunExtract(const std::vector<std::string>& args)
+{
+    std::string destination;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-d") {
+            if (i + 1 >= args.size())
+                return UsageError("-d needs a folder");
+            destination = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return UsageError("unknown option '" + args[i] + "'");
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    if (rest.empty() || destination.empty())
+        return UsageError("usage: zintrax-cli extract IMAGE [PATH...] -d DEST");
+    CCliHost host;
+    explore::CDocumentE doc(host);
+    if (!Open(doc, rest[0], true))
+        return kExitFailed;
+    std::string folder = platform::ToSystem(destination);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    platform::CFileError error;
+    if (!platform::FileSystem().CreateDirectory(folder, error)) {
+        host.ReportFileError(error);
+        return kExitFailed;
+    }
+    folder += "/";
+    if (rest.size() == 1) {
+        doc.ReadDirectory(0, true);
+        return doc.ExtractDirectory(0, folder) < 0 ? kExitFailed : kExitOk;
+    }
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        bool found = true;
+        const std::uint32_t at = Resolve(doc, rest[i], found);
+        if (!found || at == 0) {
+            CCliHost::PrintLine(rest[i] + ": no such file or directory in the image");
+            return kExitFailed;
+        }
+        const core::CDiscItem& item = *doc.Tree().GetItem(at);
+        if (!item.IsDirectory()) {
+            if (!doc.ExtractFile(at, folder))
+                return kExitFailed;
+            continue;
+        }
+        // A directory named here arrives as a folder of its name.
+        const std::string sub = folder + explore::CDocumentE::SafeName(item.Name());
+        if (!platform::FileSystem().CreateDirectory(sub, error)) {
+            host.ReportFileError(error);
+            return kExitFailed;
+        }
+        doc.ReadDirectory(at, true);
+        if (doc.ExtractDirectory(at, sub + "/") < 0)
+            return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int RunEdit(const std::vector<std::string>& args)
+{
+    std::string image;
+    std::string label;
+    bool relabel = false;
+    std::vector<std::string> empties, replaces;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::vector<std::string>* list, std::string* one) {
+            if (i + 1 >= args.size())
+                return false;
+            (list ? list->push_back(args[++i]) : void(*one = args[++i]));
+            return true;
+        };
+        if (a == "--label") {
+            if (!value(nullptr, &label))
+                return UsageError("--label needs a text");
+            relabel = true;
+        } else if (a == "--empty") {
+            if (!value(&empties, nullptr))
+                return UsageError("--empty needs a path in the image");
+        } else if (a == "--replace") {
+            if (!value(&replaces, nullptr))
+                return UsageError("--replace needs PATH=FILE[:SIZE]");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else if (image.empty()) {
+            image = a;
+        } else {
+            return UsageError("edit takes one IMAGE");
+        }
+    }
+    if (image.empty())
+        return UsageError("usage: zintrax-cli edit IMAGE [--label TEXT] [--empty PATH]... [--replace PATH=FILE[:SIZE]]...");
+    CCliHost host;
+    explore::CDocumentE doc(host);
+    if (!Open(doc, image, false))
+        return kExitFailed;
+    if (doc.readOnly) {
+        CCliHost::PrintLine(image + ": an image of raw sectors can only be read");
+        return kExitFailed;
+    }
+    if (relabel && !doc.RenameVolume(platform::ToSystem(label)))
+        CCliHost::PrintLine("the label stays as it is");
+    for (const auto& path : empties) {
+        bool found = true;
+        const std::uint32_t at = Resolve(doc, path, found);
+        if (!found || at == 0) {
+            CCliHost::PrintLine(path + ": no such file or directory in the image");
+            return kExitFailed;
+        }
+        if (doc.Tree().GetItem(at)->IsDirectory()) {
+            doc.ReadDirectory(at, true);
+            doc.MarkEmptied(at);
+        } else {
+            doc.EmptyItem(at);
+        }
+        doc.SetModified(true);
+    }
+    for (const auto& spec : replaces) {
+        const auto equals = spec.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size())
+            return UsageError("--replace needs PATH=FILE[:SIZE]");
+        std::string file = spec.substr(equals + 1);
+        bool keepSize = true;
+        std::uint64_t size = 0;
+        const auto colon = file.rfind(':');
+        if (colon != std::string::npos && colon + 1 < file.size() &&
+            file.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+            size = std::stoull(file.substr(colon + 1).substr(0, 12));
+            keepSize = false;
+            file.resize(colon);
+        }
+        bool found = true;
+        const std::uint32_t at = Resolve(doc, spec.substr(0, equals), found);
+        if (!found || at == 0 || doc.Tree().GetItem(at)->IsDirectory()) {
+            CCliHost::PrintLine(spec.substr(0, equals) + ": no such file in the image");
+            return kExitFailed;
+        }
+        const std::uint32_t largest = explore::CDocumentE::LargestSize(
+            doc.Tree().Fields(at).priorSize != 0 ? doc.Tree().Fields(at).priorSize : doc.Tree().GetItem(at)->size);
+        if (!keepSize && size > largest)
+            CCliHost::PrintLine(spec.substr(0, equals) + ": the size is cut to " + std::to_string(largest) +
+                                " bytes, the room the file has in the image");
+        doc.Replace(at, platform::ToSystem(file), keepSize, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, largest)));
+    }
+    if (!doc.IsModified())
+        return kExitOk;
+    return doc.SaveToPath(doc.imagePath) ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

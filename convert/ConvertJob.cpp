@@ -1,0 +1,182 @@
+#include "convert/ConvertJob.h"
+
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+#include "image/ImageTypeList.h"
+#include "platform/File.h"
+
+namespace convert {
+
+CConvertJob::CConvertJob(host::IHost& hostRef, std::unique_ptr<image::CZintra> sourceEngine,
+                         std::unique_ptr<image::CZintra> targetEngine, bool convertInPlace)
+    : host(hostRef), source(std::move(sourceEngine)), target(std::move(targetEngine)), inPlace(convertInPlace),
+      targetPath(target ? target->imagePath : std::string())
+{
+}
+
+// The target goes first: in place it holds a duplicate of the source's file.
+CConvertJob::~CConvertJob()
+{
+    target.reset();
+    source.reset();
+}
+
+bool ConvertThreadProc(CConvertJob& job)
+{
+    image::CZintra& source = *job.source;
+    image::CZintra& target = *job.target;
+    const platform::OpenMode mode = job.inPlace ? platform::OpenMode::ReadWriteExclusive : platform::OpenMode::Read;
+    if (!source.OpenFile(mode, true, {})) {
+        (void)source.CloseFile(false, false);
+        return false;
+    }
+
+    bool opened;
+    if (job.inPlace) {
+        opened = target.ShareFile(source);
+        if (opened) {
+            // Until the rename the data is in the source's file: errors name that.
+            target.imagePath = source.imagePath;
+        } else {
+            // A duplicate handle fails only when the process has run out of them.
+            job.host.ReportFileError({platform::FileErrorCause::TooManyOpenFiles, source.imagePath, EMFILE},
+                                     host::Icon::Error);
+        }
+    } else {
+        opened = target.OpenFile(platform::OpenMode::Create, false, {});
+    }
+
+    bool converted = opened && target.ConvertFrom(source, job.inPlace, job.progress, &job.gate);
+    // A new target that failed is deleted here, before anything could rename it into place.
+    if (!target.CloseFile(converted, !job.inPlace))
+        converted = false;
+    target.imagePath = job.targetPath;
+    if (!source.CloseFile(converted, false))
+        converted = false;
+    return converted;
+}
+
+CConverter::~CConverter()
+{
+    if (worker.joinable()) {
+        Abort();
+        (void)Finish();
+    }
+}
+
+std::unique_ptr<CConvertJob> CConverter::MakeJob(std::string_view sourcePath, std::string_view targetPath,
+                                                 bool inPlace) const
+{
+    const image::CImageTypeList types;
+    const image::CImageType* targetType = types.FindByFileName(targetPath.substr(targetPath.find_last_of('/') + 1));
+    if (!targetType || !targetType->Writable())
+        return nullptr;
+    auto source = types.CreateEngine(sourcePath, host);
+    auto target = types.CreateEngine(targetPath, host);
+    if (!source || !target)
+        return nullptr;
+    return std::make_unique<CConvertJob>(host, std::move(source), std::move(target), inPlace);
+}
+
+bool CConverter::Start(std::unique_ptr<CConvertJob> newJob, std::function<void(bool)> onEnded)
+{
+    if (job || !newJob)
+        return false;
+    job = std::move(newJob);
+    runningSource = job->source.get();
+    runningTarget = job->target.get();
+    CConvertJob* running = job.get();
+    try {
+        worker = std::thread([this, running, ended = std::move(onEnded)] {
+            bool result = false;
+            try {
+                result = ConvertThreadProc(*running);
+            } catch (const std::exception&) {
+                result = false;  // no exception leaves the worker; the conversion has failed
+            }
+            workerResult = result;
+            if (ended)
+                ended(result);
+        });
+    } catch (const std::system_error&) {
+        runningSource = nullptr;
+        runningTarget = nullptr;
+        job.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CConverter::Finish()
+{
+    if (!job)
+        return false;
+    if (worker.joinable())
+        worker.join();
+    return EndJob(workerResult);
+}
+
+bool CConverter::Run(std::unique_ptr<CConvertJob> newJob)
+{
+    if (job || !newJob)
+        return false;
+    job = std::move(newJob);
+    runningSource = job->source.get();
+    runningTarget = job->target.get();
+    bool result = false;
+    try {
+        result = ConvertThreadProc(*job);
+    } catch (const std::exception&) {
+        result = false;
+    }
+    return EndJob(result);
+}
+
+bool CConverter::EndJob(bool converted)
+{
+    runningSource = nullptr;
+    runningTarget = nullptr;
+    bool ok = converted;
+    // The converted data is still under the source's name; it becomes the target, replacing any
+    // file there in one step, so a failed rename leaves both files as they were.
+    if (converted && job->inPlace && job->source->imagePath != job->targetPath) {
+        platform::CFileError error;
+        if (!platform::RenameFile(job->source->imagePath, job->targetPath, error)) {
+            host.ReportFileError(error, host::Icon::Error);
+            ok = false;
+        }
+    }
+    job.reset();
+    return ok;
+}
+
+void CConverter::Pause()
+{
+    if (job)
+        job->gate.Pause();
+}
+
+void CConverter::Resume()
+{
+    if (job)
+        job->gate.Resume();
+}
+
+void CConverter::Abort()
+{
+    AbortFromSignal();
+    if (job)
+        job->gate.Abort();
+}
+
+void CConverter::AbortFromSignal() noexcept
+{
+    if (image::CZintra* source = runningSource.load())
+        source->Abort();
+    if (image::CZintra* target = runningTarget.load())
+        target->Abort();
+}
+
+}  // namespace convert

@@ -1,0 +1,718 @@
+#include "explore/ExplorerDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/Bytes.h"
+#include "image/TransferBuffer.h"
+#include "platform/CodePage.h"
+#include "res/Strings.h"
+
+namespace explore {
+
+namespace {
+
+constexpr std::uint32_t kSector = 2048;
+constexpr std::uint32_t kVcdTypeCode = 1;
+constexpr std::uint32_t kFcdTypeCode = 0;
+constexpr std::uint32_t kRawTypeCodes = 65536;      // codes above: raw sectors, read only
+constexpr std::size_t kVcdHeaderBytes = 32768;
+constexpr std::size_t kVcdOldHeaderMark = 4878;      // 22 here: an old header, written anew on open
+constexpr std::size_t kCopyChunk = 73728;            // zero-fill and replacement copies
+constexpr std::size_t kZeroBytes = 75264;
+constexpr int kMaxDepth = 255;                        // deeper nesting is taken for damage
+constexpr std::uint32_t kInvalidImageText = 61305;
+constexpr std::uint32_t kSavedText = 61334;
+constexpr std::uint32_t kDirectoryNotCreatedText = 61347;
+constexpr std::uint32_t kExtractingText = 61373;
+constexpr std::uint32_t kDamagedText = 61970;
+constexpr std::uint32_t kLoopText = 61971;
+constexpr std::uint32_t kNotAllSavedText = 61972;
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return core::GetLe32(core::At<4>(p));
+}
+
+bool IsDotRecord(const std::uint8_t* record)
+{
+    return record[33] == 0 || record[33] == 1;
+}
+
+// Joliet identifiers are UCS-2, so a real name may begin with a zero byte: there only the one-byte
+// identifiers are "." and "..".
+bool IsJolietDotRecord(const std::uint8_t* record)
+{
+    return record[32] == 1 && IsDotRecord(record);
+}
+
+char Fold(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+}
+
+// The label as UCS-2 big-endian, at most 16 characters, for a supplementary volume descriptor.
+std::vector<std::uint8_t> Ucs2Label(std::string_view systemLabel)
+{
+    const std::string utf8 = platform::FromSystem(systemLabel);
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < utf8.size() && out.size() < 32;) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = length == 1 ? c : c & (0xFF >> (length + 1));
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (cp > 0xFFFF) {
+            if (out.size() + 4 > 32)
+                break;
+            cp -= 0x10000;
+            const std::uint32_t hi = 0xD800 + (cp >> 10), lo = 0xDC00 + (cp & 0x3FF);
+            out.insert(out.end(), {std::uint8_t(hi >> 8), std::uint8_t(hi), std::uint8_t(lo >> 8), std::uint8_t(lo)});
+        } else {
+            out.insert(out.end(), {std::uint8_t(cp >> 8), std::uint8_t(cp)});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// One directory extent being walked record by record, one stored sector at a time.
+struct CDocumentE::CDirectoryWalk {
+    CDocumentE& doc;
+    std::uint32_t sector = 0;
+    std::uint32_t left = 0;  // bytes of the directory from the current sector on
+    std::size_t at = 0;
+    std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kSector);
+    bool failed = false;
+
+    // Reads the first sector and the length its "." record gives; false for an empty or unreadable one.
+    bool Start(std::uint32_t extent)
+    {
+        sector = extent;
+        if (!doc.ReadSector(sector, data.data()))
+            return failed = true, false;
+        left = static_cast<std::uint32_t>((std::uint64_t(Le32(data.data() + 10)) + kSector - 1) / kSector * kSector);
+        at = 0;
+        return left != 0;
+    }
+    // The next record, or null at the end (or after damage, told).
+    const std::uint8_t* Next()
+    {
+        while (left != 0) {
+            while (at < kSector && data[at] == 0)
+                ++at;
+            if (at >= kSector) {
+                if (left <= kSector)
+                    return nullptr;
+                if (!doc.ReadSector(++sector, data.data()))
+                    return failed = true, nullptr;
+                left -= kSector;
+                at = 0;
+                continue;
+            }
+            const std::size_t length = data[at];
+            if (at + length > kSector) {  // does not end inside its sector: that sector is done
+                at = kSector;
+                continue;
+            }
+            const std::uint8_t* record = data.data() + at;
+            if (length < 34 || 33u + record[32] > length) {
+                doc.ReportDamage(kDamagedText);
+                return failed = true, nullptr;
+            }
+            recordAt = at;
+            at += length;
+            return record;
+        }
+        return nullptr;
+    }
+    std::uint32_t RecordOffset() const
+    {
+        return static_cast<std::uint32_t>(doc.StoredOffset(sector) + doc.userDataOffset + recordAt);
+    }
+    std::size_t recordAt = 0;
+};
+
+CDocumentE::CDocumentE(host::IHost& hostRef) : CDocumentA(hostRef, "ZINTRA Explorer"), tree(hostRef) {}
+
+CDocumentE::~CDocumentE() = default;
+
+std::string CDocumentE::WindowTitle() const
+{
+    return imagePath.empty() ? std::string("ZINTRA Explorer") : "ZINTRA Explorer - " + platform::FromSystem(imagePath);
+}
+
+std::uint64_t CDocumentE::StoredOffset(std::uint32_t sector) const
+{
+    return dataStart + (std::uint64_t(sector) - 16) * sectorSize;
+}
+
+void CDocumentE::ReportDamage(std::uint32_t id)
+{
+    if (damageReported)
+        return;
+    damageReported = true;
+    const std::string args[] = {imagePath};
+    host.ShowMessage(id, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
+}
+
+bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
+{
+    if (!engine || sector < 16) {
+        ReportDamage(kDamagedText);
+        return false;
+    }
+    std::size_t n = 0;
+    platform::CFileError error;
+    if (!engine->imageFile->ReadAt(StoredOffset(sector) + userDataOffset, {out, kSector}, n, error)) {
+        error.path = imagePath;
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    if (n < kSector) {  // beyond the end of the image
+        ReportDamage(kDamagedText);
+        return false;
+    }
+    return true;
+}
+
+bool CDocumentE::WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
+{
+    platform::CFileError error;
+    if (engine->imageFile->WriteAt(offset, {data, size}, error))
+        return true;
+    error.path = imagePath;
+    host.ReportFileError(error, host::Icon::Error);
+    return false;
+}
+
+void CDocumentE::ShowStatusText(std::uint32_t id, const std::string& systemArg)
+{
+    const std::string args[] = {platform::FromSystem(systemArg)};
+    host.ShowStatus(host::Status::Text, platform::ToSystem(res::FormatText(id, args)));
+}
+
+bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
+{
+    tree.Reset();
+    currentDir = 0;
+    volumeLabel.clear();
+    labelChanged = false;
+    readOnly = readOnlyWanted;
+    damageReported = false;
+    SetModified(false);
+    if (engine) {
+        (void)engine->CloseFile(true, false);
+        engine.reset();
+    }
+    imagePath.clear();
+    SetPath({});
+    engine = types.CreateEngine(name, host);
+    if (!engine) {
+        host.ShowMessage(kInvalidImageText, host::Buttons::Ok, host::Icon::None);
+        return false;
+    }
+    // Held exclusively for writing even to look at it, so that nobody changes it meanwhile; an
+    // image that may only be read (a read-only medium or file) still opens for looking.
+    bool opened = false;
+    {
+        platform::CFileError probe;
+        auto file = platform::OpenFile(name, platform::OpenMode::ReadWriteExclusive, probe);
+        if (!file && readOnly && probe.cause == platform::FileErrorCause::AccessDenied)
+            opened = engine->OpenFile(platform::OpenMode::Read, true, name);
+        else if (file) {
+            file.reset();
+            opened = engine->OpenFile(platform::OpenMode::ReadWriteExclusive, true, name);
+        } else {
+            opened = engine->OpenFile(platform::OpenMode::ReadWriteExclusive, true, name);
+        }
+    }
+    if (!opened) {
+        engine.reset();
+        return false;
+    }
+    imagePath = std::string(name);
+    dataStart = engine->dataStart;
+    sectorSize = engine->sectorSize;
+    userDataOffset = engine->userDataOffset;
+    tree.GetItem(0)->extent = engine->firstDirSector;
+    tree.Fields(0).jolietExtent = engine->jolietRoot;
+    volumeLabel = engine->GetLabel();
+    if (engine->GetTypeCode() > kRawTypeCodes)
+        readOnly = true;
+    if (engine->GetTypeCode() == kVcdTypeCode) {
+        // An old VCD header is written anew as the builder writes it, also when only looking.
+        std::vector<std::uint8_t> header(kVcdHeaderBytes, 0);
+        std::size_t n = 0;
+        platform::CFileError error;
+        bool ok = engine->imageFile->ReadAt(0, header, n, error);
+        if (ok && n == kVcdHeaderBytes && header[kVcdOldHeaderMark] == 22) {
+            std::fill(header.begin(), header.end(), 0);
+            std::memcpy(header.data(), "FarStone$CDA_001", 16);
+            std::memcpy(header.data() + 48, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), kVcdHeaderBytes - 49));
+            ok = engine->imageFile->WriteAt(0, header, error);
+        }
+        if (!ok) {
+            error.path = imagePath;
+            host.ReportFileError(error, host::Icon::Error);
+            engine.reset();
+            imagePath.clear();
+            return false;
+        }
+    }
+    tree.GetItem(0)->scanState = core::kUnread;
+    ReadDirectory(0, false);
+    SetPath(name);
+    return true;
+}
+
+void CDocumentE::Close()
+{
+    tree.Reset();
+    currentDir = 0;
+    labelChanged = false;
+    volumeLabel.clear();
+    SetModified(false);
+    if (engine) {
+        (void)engine->CloseFile(true, false);
+        engine.reset();
+    }
+    imagePath.clear();
+    SetPath({});
+}
+
+bool CDocumentE::IsOwnAncestor(std::uint32_t index, std::uint32_t extent) const
+{
+    for (std::uint32_t p = index; p != 0;) {
+        p = tree.GetItem(p)->parent;
+        if (tree.GetItem(p)->extent == extent)
+            return true;
+    }
+    return false;
+}
+
+std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive)
+{
+    return ReadDirectory(index, recursive, 0);
+}
+
+std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int depth)
+{
+    if (!engine)
+        return 0;
+    if (tree.GetItem(index)->scanState == core::kRead) {
+        std::uint32_t count = 0;
+        if (recursive)
+            for (std::uint32_t c = tree.GetItem(index)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling)
+                if (tree.GetItem(c)->IsDirectory())
+                    count += ReadDirectory(c, true, depth + 1);
+        return count;
+    }
+    const std::uint32_t extent = tree.GetItem(index)->extent;
+    const std::uint32_t jolietExtent = tree.Fields(index).jolietExtent;
+    tree.GetItem(index)->scanState = core::kRead;
+    if (extent == 0)
+        return 0;
+    if (depth > kMaxDepth || IsOwnAncestor(index, extent)) {
+        ReportDamage(kLoopText);
+        return 0;
+    }
+    CDirectoryWalk primary{*this};
+    if (!primary.Start(extent))
+        return 0;
+    CDirectoryWalk joliet{*this};
+    bool jolietLeft = jolietExtent != 0 && joliet.Start(jolietExtent);
+
+    std::uint32_t count = 0;
+    while (const std::uint8_t* record = primary.Next()) {
+        if (IsDotRecord(record))
+            continue;
+        std::size_t nameLength = std::min<std::size_t>(record[32], core::kNameField - 1);
+        std::string_view name(reinterpret_cast<const char*>(record + 33), nameLength);
+        if (name.size() > 2 && name.ends_with(";1"))
+            name.remove_suffix(2);
+        core::CExplorerFields fields;
+        fields.recordOffset = primary.RecordOffset();
+        // The n-th entry of the primary directory goes with the n-th of the Joliet directory.
+        while (jolietLeft) {
+            const std::uint8_t* counterpart = joliet.Next();
+            if (!counterpart) {
+                jolietLeft = false;
+                break;
+            }
+            if (IsJolietDotRecord(counterpart))
+                continue;
+            fields.jolietExtent = Le32(counterpart + 2);
+            fields.jolietRecordOffset = joliet.RecordOffset();
+            break;
+        }
+        core::CDiscItem item{};
+        item.SetName(name);
+        item.size = Le32(record + 10);
+        std::memcpy(item.dateTime, record + 18, 6);
+        item.dirCounter = (record[25] & 2) != 0 ? 1 : 0;
+        item.extent = Le32(record + 2);
+        if (!recursive && item.dirCounter != 0 && HasSubdirectory(item.extent))
+            item.scanState = core::kUnreadWithSubdirs;
+        const std::uint32_t added = tree.Insert(index, item, fields);
+        if (added == 0)
+            break;
+        ++count;
+        if (recursive && item.dirCounter != 0)
+            count += ReadDirectory(added, true, depth + 1);
+    }
+    return count;
+}
+
+bool CDocumentE::HasSubdirectory(std::uint32_t extent)
+{
+    CDirectoryWalk walk{*this};
+    if (!walk.Start(extent))
+        return false;
+    while (const std::uint8_t* record = walk.Next())
+        if (!IsDotRecord(record) && (record[25] & 2) != 0)
+            return true;
+    return false;
+}
+
+// ---- pending changes ----------------------------------------------------------------------
+
+void CDocumentE::EmptyItem(std::uint32_t file)
+{
+    core::CDiscItem& item = *tree.GetItem(file);
+    core::CExplorerFields& f = tree.Fields(file);
+    if (f.priorSize != 0)
+        item.size = f.priorSize;
+    f.priorSize = 0;
+    f.changeState = core::kEmptied;
+    item.SetSourcePath({});
+}
+
+void CDocumentE::MarkEmptied(std::uint32_t directory)
+{
+    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
+        if (tree.GetItem(c)->IsDirectory())
+            MarkEmptied(c);
+        else
+            EmptyItem(c);
+    }
+}
+
+void CDocumentE::RestoreItem(std::uint32_t file)
+{
+    core::CDiscItem& item = *tree.GetItem(file);
+    core::CExplorerFields& f = tree.Fields(file);
+    if (f.priorSize != 0)
+        item.size = f.priorSize;
+    f.priorSize = 0;
+    f.changeState = core::kUnchanged;
+    item.SetSourcePath({});
+}
+
+void CDocumentE::RestoreDirectory(std::uint32_t directory)
+{
+    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
+        if (tree.GetItem(c)->IsDirectory())
+            RestoreDirectory(c);
+        else
+            RestoreItem(c);
+    }
+}
+
+void CDocumentE::Replace(std::uint32_t file, std::string_view source, bool keepSize, std::uint32_t newSize)
+{
+    core::CDiscItem& item = *tree.GetItem(file);
+    core::CExplorerFields& f = tree.Fields(file);
+    f.changeState = core::kReplaced;
+    item.SetSourcePath(source);
+    if (!keepSize) {
+        if (f.priorSize == 0)
+            f.priorSize = item.size;
+        // The file's data may not grow beyond the sectors it has.
+        item.size = std::min(newSize, LargestSize(f.priorSize));
+    }
+    SetModified(true);
+}
+
+bool CDocumentE::RenameVolume(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    auto trimSpaces = [](std::string_view s) {
+        while (!s.empty() && s.back() == ' ')
+            s.remove_suffix(1);
+        return s;
+    };
+    text = trimSpaces(text);
+    // The root node shows "label (X:)"; an edit that kept that suffix drops it.
+    if (text.size() > 4 && text.ends_with(":)") && text[text.size() - 4] == '(')
+        text = trimSpaces(text.substr(0, text.size() - 4));
+    if (EqualsNoCase(text, volumeLabel))
+        return false;
+    volumeLabel = std::string(text);
+    SetModified(true);
+    labelChanged = true;
+    return true;
+}
+
+// ---- writing the changes ------------------------------------------------------------------
+
+bool CDocumentE::WriteVolumeLabel()
+{
+    std::uint8_t d[kSector];
+    const std::vector<std::uint8_t> ucs2 = Ucs2Label(volumeLabel);
+    for (std::uint32_t sector = 16;; ++sector) {
+        std::size_t n = 0;
+        platform::CFileError error;
+        const std::uint64_t at = StoredOffset(sector) + userDataOffset;
+        if (!engine->imageFile->ReadAt(at, {d, kSector}, n, error)) {
+            error.path = imagePath;
+            host.ReportFileError(error, host::Icon::Error);
+            return false;
+        }
+        if (n < kSector || !EqualsNoCase(std::string_view(reinterpret_cast<const char*>(d + 1), 5), "CD001") || d[6] != 1 ||
+            d[7] != 0 || (d[0] != 1 && d[0] != 2))
+            break;
+        std::memset(d + 40, 0, 32);
+        if (d[0] == 1)
+            std::memcpy(d + 40, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+        else
+            std::memcpy(d + 40, ucs2.data(), ucs2.size());
+        if (!WriteImage(at, d, kSector))
+            return false;
+    }
+    const std::uint32_t code = engine->GetTypeCode();
+    if (code == kFcdTypeCode || code == kVcdTypeCode) {
+        std::size_t n = 0;
+        platform::CFileError error;
+        if (!engine->imageFile->ReadAt(0, {d, kSector}, n, error)) {
+            error.path = imagePath;
+            host.ReportFileError(error, host::Icon::Error);
+            return false;
+        }
+        std::uint8_t* field = d + (code == kFcdTypeCode ? 12 : 48);
+        std::memset(field, 0, 32);
+        std::memcpy(field, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+        if (!WriteImage(0, d, n))
+            return false;
+    }
+    labelChanged = false;
+    return true;
+}
+
+bool CDocumentE::EmptyFileData(std::uint32_t file)
+{
+    const core::CDiscItem& item = *tree.GetItem(file);
+    std::uint8_t* zeros = image::AcquireTransferBuffer();
+    std::memset(zeros, 0, kZeroBytes);
+    if (item.extent < 16) {
+        ReportDamage(kDamagedText);
+        return false;
+    }
+    const std::uint64_t at = StoredOffset(item.extent);
+    for (std::uint64_t done = 0; done < item.size;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, item.size - done));
+        if (!WriteImage(at + done, zeros, n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool CDocumentE::WriteReplacement(std::uint32_t file)
+{
+    const core::CDiscItem& item = *tree.GetItem(file);
+    const core::CExplorerFields& f = tree.Fields(file);
+    platform::CFileError error;
+    const std::string source(item.SourcePath());
+    auto input = platform::OpenFile(source, platform::OpenMode::Read, error);
+    std::uint64_t sourceLength = 0;
+    if (!input || !input->GetLength(sourceLength, error)) {
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    if (item.extent < 16) {
+        ReportDamage(kDamagedText);
+        return false;
+    }
+    // The file ends up holding exactly the size shown: the replacement's bytes as far as they go,
+    // zeros after them to the end of the file's own sectors, so nothing of the old data stays and
+    // nothing is written beyond those sectors.
+    const std::uint64_t copy = std::min<std::uint64_t>(sourceLength, item.size);
+    const std::uint64_t size = LargestSize(std::max(item.size, f.priorSize != 0 ? f.priorSize : item.size));
+    const std::uint64_t at = StoredOffset(item.extent);
+    std::uint8_t* buffer = image::AcquireTransferBuffer();
+    for (std::uint64_t done = 0; done < size;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - done));
+        std::size_t got = 0;
+        if (done < copy) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, copy - done));
+            if (!input->ReadAt(done, {buffer, want}, got, error)) {
+                host.ReportFileError(error, host::Icon::Error);
+                return false;
+            }
+        }
+        std::memset(buffer + got, 0, n - got);
+        if (!WriteImage(at + done, buffer, n))
+            return false;
+        done += n;
+    }
+    if (f.priorSize != 0 && f.priorSize != item.size) {
+        std::uint8_t both[8];
+        core::PutBoth32(core::Bytes<8>(both), item.size);
+        if (!WriteImage(std::uint64_t(f.recordOffset) + 10, both, 8))
+            return false;
+        if (f.jolietRecordOffset != 0 && !WriteImage(std::uint64_t(f.jolietRecordOffset) + 10, both, 8))
+            return false;
+    }
+    return true;
+}
+
+bool CDocumentE::SaveToPath(std::string_view)
+{
+    if (!engine)
+        return false;
+    bool all = true;
+    if (labelChanged)
+        all = WriteVolumeLabel() && all;
+    for (std::uint32_t i = 1; i < tree.Capacity(); ++i) {
+        core::CExplorerFields& f = tree.Fields(i);
+        if (f.changeState == core::kUnchanged)
+            continue;
+        const bool written = f.changeState == core::kEmptied ? EmptyFileData(i) : WriteReplacement(i);
+        if (!written) {
+            all = false;  // stays pending, to be saved again
+            continue;
+        }
+        f.changeState = core::kUnchanged;
+        f.priorSize = 0;
+        tree.GetItem(i)->SetSourcePath({});
+    }
+    if (!all) {
+        host.ShowStatusString(kNotAllSavedText);
+        return false;
+    }
+    host.ShowStatusString(kSavedText);
+    SetModified(false);
+    return true;
+}
+
+// ---- extraction ---------------------------------------------------------------------------
+
+std::string CDocumentE::SafeName(std::string_view name)
+{
+    if (name.empty() || name == ".")
+        return "_";
+    if (name == "..")
+        return "__";
+    std::string safe(name);
+    // Walk whole characters: a "\" byte can be the second half of a double-byte character.
+    for (std::size_t i = 0; i < safe.size();) {
+        const unsigned char c = static_cast<unsigned char>(safe[i]);
+        if (c < 0x80) {
+            if (c == '/' || c == '\\')
+                safe[i] = '_';
+            ++i;
+        } else if (i + 1 < safe.size() && safe[i + 1] >= '0' && safe[i + 1] <= '9') {
+            i += 4;  // a four-byte character
+        } else {
+            i += 2;
+        }
+    }
+    return safe;
+}
+
+bool CDocumentE::ExtractFile(std::uint32_t file, std::string_view folder)
+{
+    const core::CDiscItem item = *tree.GetItem(file);
+    const core::CExplorerFields f = tree.Fields(file);
+    std::uint64_t left = f.priorSize != 0 ? f.priorSize : item.size;  // the image still holds the old data
+    const std::string target = std::string(folder) + SafeName(item.Name());
+    ShowStatusText(kExtractingText, target);
+    platform::CFileError error;
+    auto output = platform::OpenFile(target, platform::OpenMode::Create, error);
+    if (!output) {
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    if (left != 0 && item.extent < 16) {
+        ReportDamage(kDamagedText);
+        return false;
+    }
+    const std::size_t chunk = sectorSize * (65536 / sectorSize);
+    std::uint64_t at = left != 0 ? StoredOffset(item.extent) : 0;
+    std::uint64_t written = 0;
+    std::uint8_t* buffer = image::AcquireTransferBuffer();
+    while (left > 0) {
+        const std::uint64_t span = (left + kSector - 1) / kSector * sectorSize;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, span));
+        std::size_t got = 0;
+        if (!engine->imageFile->ReadAt(at, {buffer, want}, got, error)) {
+            error.path = imagePath;
+            host.ReportFileError(error, host::Icon::Error);
+            return false;
+        }
+        std::size_t user = got;
+        if (sectorSize != kSector) {  // raw sectors: their data bytes, one after another
+            user = got / sectorSize * kSector;
+            for (std::size_t i = 0; i < got / sectorSize; ++i)
+                std::memmove(buffer + i * kSector, buffer + i * sectorSize + userDataOffset, kSector);
+        }
+        if (user == 0) {  // the image ends before the file's data do
+            ReportDamage(kDamagedText);
+            return false;
+        }
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, user));
+        if (!output->WriteAt(written, {buffer, n}, error)) {
+            host.ReportFileError(error, host::Icon::Error);
+            return false;
+        }
+        written += n;
+        left -= n;
+        at += got;
+    }
+    if (!output->Close(error)) {
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    const auto& d = item.dateTime;
+    if (!platform::FileSystem().SetFileTime(target, {d[0] + 1900, d[1], d[2], d[3], d[4], d[5]}, error))
+        host.ReportFileError(error, host::Icon::Warning);
+    return true;
+}
+
+int CDocumentE::ExtractDirectory(std::uint32_t directory, std::string_view folder)
+{
+    int count = 0;
+    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
+        const core::CDiscItem& child = *tree.GetItem(c);
+        if (child.IsDirectory()) {
+            const std::string subfolder = std::string(folder) + SafeName(child.Name());
+            platform::CFileError error;
+            if (!platform::FileSystem().CreateDirectory(subfolder, error)) {
+                const std::string args[] = {subfolder};
+                host.ShowMessage(kDirectoryNotCreatedText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
+                return -1;
+            }
+            const int inner = ExtractDirectory(c, subfolder + "/");
+            if (inner < 0)
+                return -1;
+            count += inner;
+        } else {
+            if (!ExtractFile(c, folder))
+                return -1;
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace explore

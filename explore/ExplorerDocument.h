@@ -1,0 +1,99 @@
+#pragma once
+// The explorer's document without its windows: one opened image, its directories read into the
+// explorer's disc tree as they are needed, pending changes to its files and label, writing them
+// back into the image in place, and extraction of files and directories to the disk.
+//
+// Reading trusts nothing in the image: record and identifier lengths, extents beyond the image and
+// directories that contain themselves or an ancestor are errors, told once, that end the reading
+// of that directory.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Document.h"
+#include "image/ImageTypeList.h"
+
+namespace explore {
+
+class CDocumentE final : public core::CDocumentA {
+public:
+    explicit CDocumentE(host::IHost& hostRef);
+    ~CDocumentE() override;
+
+    // Opens the image at path; the engine is chosen by its extension. False (told) when it cannot
+    // be opened or is no image of its type; the document is then empty.
+    [[nodiscard]] bool LoadFromPath(std::string_view path, bool readOnly) override;
+    // Writes the pending label and file changes into the image. False when any write failed (told):
+    // those changes stay pending and the document stays modified.
+    [[nodiscard]] bool SaveToPath(std::string_view path) override;
+    void Close();
+
+    // Reads the directory of item from the image (when not read yet) and, when recursive, every
+    // directory below it. Returns the number of entries added.
+    std::uint32_t ReadDirectory(std::uint32_t index, bool recursive);
+    // Whether the directory at extent holds a subdirectory record.
+    bool HasSubdirectory(std::uint32_t extent);
+
+    // "ZINTRA Explorer - path", or "ZINTRA Explorer" with no image open.
+    std::string WindowTitle() const;
+
+    // Pending changes.
+    void EmptyItem(std::uint32_t file);
+    void MarkEmptied(std::uint32_t directory);
+    void RestoreItem(std::uint32_t file);
+    void RestoreDirectory(std::uint32_t directory);
+    // Replaces the file's data with the file at source: keeping the size, or with newSize bytes,
+    // which is cut to LargestSize. The document becomes modified.
+    void Replace(std::uint32_t file, std::string_view source, bool keepSize, std::uint32_t newSize);
+    // The largest size a replacement may give: the file's sectors.
+    static std::uint32_t LargestSize(std::uint32_t size) { return (size + 2047) / 2048 * 2048; }
+    // Renames the volume as the tree's root node edit does; false when the label stays as it was.
+    bool RenameVolume(std::string_view text);
+
+    bool WriteVolumeLabel();
+    bool EmptyFileData(std::uint32_t file);
+    bool WriteReplacement(std::uint32_t file);
+
+    // Extracts into folder (ending in "/"): a file under its own name, a directory's content (its
+    // subdirectories as folders). Names from the image are made safe first (SafeName).
+    bool ExtractFile(std::uint32_t file, std::string_view folder);
+    // The number of files extracted, or -1 when an error stopped it (told).
+    int ExtractDirectory(std::uint32_t directory, std::string_view folder);
+    // A name that can only land inside the folder it is extracted into: "/", "\" become "_",
+    // "." becomes "_" and ".." "__".
+    static std::string SafeName(std::string_view name);
+
+    core::CDiscTreeE& Tree() { return tree; }
+    const core::CDiscTreeE& Tree() const { return tree; }
+    const image::CZintra* Engine() const { return engine.get(); }
+
+    std::string volumeLabel;   // system code page
+    std::string imagePath;     // empty when no image is open
+    std::string lastImageType = "FCD";
+    image::CImageTypeList types;
+    std::uint32_t currentDir = 0;
+    bool readOnly = true;
+    std::uint32_t dataStart = 0;
+    std::uint32_t sectorSize = 2048;
+    std::uint32_t userDataOffset = 0;
+    bool labelChanged = false;
+
+private:
+    struct CDirectoryWalk;
+    // The 2048 data bytes of volume sector n; false (told) outside the image or on a read error.
+    bool ReadSector(std::uint32_t sector, std::uint8_t* out);
+    std::uint64_t StoredOffset(std::uint32_t sector) const;
+    std::uint32_t ReadDirectory(std::uint32_t index, bool recursive, int depth);
+    bool IsOwnAncestor(std::uint32_t index, std::uint32_t extent) const;
+    void ReportDamage(std::uint32_t id);
+    bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
+    void ShowStatusText(std::uint32_t id, const std::string& systemArg);
+
+    core::CDiscTreeE tree;
+    std::unique_ptr<image::CZintra> engine;
+    bool damageReported = false;
+};
+
+}  // namespace explore

@@ -1,0 +1,227 @@
+#include "shell/Registration.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/Settings.h"
+#include "platform/CodePage.h"
+#include "res/Strings.h"
+
+namespace shell {
+
+namespace {
+
+using platform::Hive;
+
+constexpr std::uint32_t kTemplateStrings = 128;  // the builder's document strings, seven fields
+constexpr std::uint32_t kAssistantTypeName = 178, kEditVerb = 179, kOpenVerb = 180, kAssistantTitle = 174;
+
+// Field i (from 0) of the document strings: title, document name, new-file name, filter name,
+// filter extension, type identifier, type name.
+std::string TemplateField(std::size_t i)
+{
+    std::string_view all = res::String(kTemplateStrings);
+    for (std::size_t f = 0; f < i; ++f) {
+        const auto nl = all.find('\n');
+        if (nl == std::string_view::npos)
+            return {};
+        all.remove_prefix(nl + 1);
+    }
+    return std::string(all.substr(0, all.find('\n')));
+}
+
+std::string SystemString(std::uint32_t id)
+{
+    return platform::ToSystem(res::String(id));
+}
+
+void SetDefault(platform::CRegistry& r, std::string_view key, std::string_view text)
+{
+    if (r.CreateKey(Hive::ClassesRoot, key))
+        (void)r.SetString(Hive::ClassesRoot, key, "", text);
+}
+
+void DeleteIfPresent(platform::CRegistry& r, Hive hive, const std::string& key)
+{
+    if (r.KeyExists(hive, key))
+        (void)r.DeleteKey(hive, key);
+}
+
+// "编辑(&E)" -> "编辑": menu mnemonics mean nothing in a desktop entry.
+std::string WithoutMnemonic(std::string_view text)
+{
+    const auto open = text.find("(&");
+    std::string out(open == std::string_view::npos ? text : text.substr(0, open));
+    std::erase(out, '&');
+    return out;
+}
+
+bool WriteTextFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const auto temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    std::filesystem::rename(temp, path, ec);
+    return !ec;
+}
+
+void RefreshCaches(const CDesktopPaths& paths, platform::IProcesses& processes)
+{
+    const std::filesystem::path home(paths.dataHome);
+    for (const auto& [tool, dir] : {std::pair{"update-mime-database", home / "mime"},
+                                    std::pair{"update-desktop-database", home / "applications"}})
+        if (platform::IsExecutableInPath(tool))
+            (void)processes.RunAndWait({{tool, platform::ToSystem(dir.string())}, {}, true});
+}
+
+const char* const kDesktopFiles[] = {"applications/zintrax.desktop", "applications/zintrax-assistant.desktop",
+                                     "mime/packages/zintrax.xml"};
+
+std::string XmlText(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void RegisterShellTypes(platform::CRegistry& r, const CRegistrationInfo& info)
+{
+    const std::string type = TemplateField(5), extension = TemplateField(4);
+    SetDefault(r, type, platform::ToSystem(TemplateField(6)));
+    SetDefault(r, type + "\\DefaultIcon", info.shortProgram + (info.hasSecondIcon ? ",1" : ",0"));
+    SetDefault(r, type + "\\Shell\\Open\\Command", info.shortProgram + " \"%1\"");
+    // An extension that already belongs to another type keeps it.
+    const auto owner = r.GetString(Hive::ClassesRoot, extension, "");
+    if (!owner || owner->empty() || *owner == type)
+        SetDefault(r, extension, type);
+    DeleteIfPresent(r, Hive::ClassesRoot, extension + "\\ShellNew");
+    DeleteIfPresent(r, Hive::ClassesRoot, type + "\\Shell\\PrintTo\\Command");
+    DeleteIfPresent(r, Hive::ClassesRoot, type + "\\Shell\\Print\\Command");
+    DeleteIfPresent(r, Hive::ClassesRoot, type + "\\Shell\\Print");
+    DeleteIfPresent(r, Hive::ClassesRoot, type + "\\Shell\\PrintTo");
+
+    const std::string a = kAssistantType;
+    SetDefault(r, ".YCD", a);
+    SetDefault(r, a, SystemString(kAssistantTypeName));
+    (void)r.SetString(Hive::ClassesRoot, a, "NeverShowExt", "");
+    (void)r.SetBinary(Hive::ClassesRoot, a, "EditFlags", {0x01, 0x00, 0x00, 0x00});
+    SetDefault(r, a + "\\DefaultIcon", "%1");
+    SetDefault(r, a + "\\Shell\\Edit", SystemString(kEditVerb));
+    SetDefault(r, a + "\\Shell\\Edit\\Command", info.program + " /EDIT \"%1\"");
+    SetDefault(r, a + "\\Shell\\Open", SystemString(kOpenVerb));
+    SetDefault(r, a + "\\Shell\\Open\\Command", info.program + " /RUN \"%1\"");
+}
+
+void UnregisterShellTypes(platform::CRegistry& r)
+{
+    const std::string builder = core::kBuilderKey;
+    DeleteIfPresent(r, Hive::CurrentUser, builder + "\\Settings");
+    DeleteIfPresent(r, Hive::CurrentUser, builder);
+    DeleteIfPresent(r, Hive::LocalMachine, builder);
+
+    // Innermost keys first, as the shell's own store requires.
+    const std::pair<std::string, std::string> types[] = {{kDocumentType, TemplateField(4)}, {kAssistantType, ".YCD"}};
+    for (const auto& [type, extension] : types) {
+        for (const char* sub : {"\\Shell\\Open\\Command", "\\Shell\\Open", "\\Shell\\Edit\\Command", "\\Shell\\Edit",
+                                "\\Shell", "\\DefaultIcon", ""})
+            DeleteIfPresent(r, Hive::ClassesRoot, type + sub);
+        DeleteIfPresent(r, Hive::ClassesRoot, extension);
+    }
+}
+
+CDesktopPaths DefaultDesktopPaths()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/')
+        return {data};
+    const char* home = std::getenv("HOME");
+    return {std::string(home != nullptr && *home != '\0' ? home : ".") + "/.local/share"};
+}
+
+std::string DesktopExecArgument(const std::string& text)
+{
+    std::string quoted;
+    bool needsQuotes = text.empty();
+    for (const char c : text) {
+        if (std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos)
+            needsQuotes = true;
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    std::string arg = needsQuotes ? "\"" + quoted + "\"" : text;
+    // The value itself is an escaped string, and "%" starts a field code.
+    std::string out;
+    for (const char c : arg) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '%')
+            out += "%%";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool RegisterDesktop(const CDesktopPaths& paths, const CRegistrationInfo& info, platform::IProcesses& processes)
+{
+    const std::filesystem::path home(paths.dataHome);
+    const std::string program = DesktopExecArgument(platform::NativePath(info.program));
+    const std::string builder = "[Desktop Entry]\nType=Application\nName=" + TemplateField(0) +
+                                "\nExec=" + program + " %f\nMimeType=" + kDocumentMimeType +
+                                ";\nTerminal=false\nCategories=Utility;\n";
+    const std::string assistant = "[Desktop Entry]\nType=Application\nName=" + std::string(res::String(kAssistantTitle)) +
+                                  "\nExec=" + program + " /RUN %f\nMimeType=" + kAssistantMimeType +
+                                  ";\nTerminal=false\nNoDisplay=true\nActions=Edit;\n\n[Desktop Action Edit]\nName=" +
+                                  WithoutMnemonic(res::String(kEditVerb)) + "\nExec=" + program + " /EDIT %f\n";
+    const std::string mime =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"" + std::string(kDocumentMimeType) + "\">\n"
+        "    <comment>" + XmlText(TemplateField(6)) + "</comment>\n"
+        "    <glob pattern=\"*.xcd\"/>\n"
+        "  </mime-type>\n"
+        "  <mime-type type=\"" + std::string(kAssistantMimeType) + "\">\n"
+        "    <comment>" + XmlText(res::String(kAssistantTypeName)) + "</comment>\n"
+        "    <glob pattern=\"*.ycd\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    bool ok = WriteTextFile(home / kDesktopFiles[0], builder);
+    ok = WriteTextFile(home / kDesktopFiles[1], assistant) && ok;
+    ok = WriteTextFile(home / kDesktopFiles[2], mime) && ok;
+    RefreshCaches(paths, processes);
+    return ok;
+}
+
+bool UnregisterDesktop(const CDesktopPaths& paths, platform::IProcesses& processes)
+{
+    const std::filesystem::path home(paths.dataHome);
+    bool ok = true;
+    for (const char* file : kDesktopFiles) {
+        std::error_code ec;
+        std::filesystem::remove(home / file, ec);
+        ok = ok && !ec;
+    }
+    RefreshCaches(paths, processes);
+    return ok;
+}
+
+}  // namespace shell
