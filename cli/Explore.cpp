@@ -56,12 +56,40 @@ std::string PathOf(const explore::CDocumentE& doc, std::uint32_t index)
     return path.empty() ? "/" : path;
 }
 
-void PrintEntry(const explore::CDocumentE& doc, std::uint32_t index)
+// One line of the listing: kind, data length, recorded date and the path from the root.
+void AppendEntry(std::string& out, const core::CDiscItem& item, const std::string& path)
 {
-    const core::CDiscItem& item = *doc.Tree().GetItem(index);
+    // Formatted by hand: this runs once per entry of images with tens of thousands of them.
+    auto digits = [&out](unsigned value, int width) {
+        char buffer[12];
+        int n = 0;
+        do {
+            buffer[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (; n < width; ++n)
+            buffer[n] = '0';
+        while (n > 0)
+            out += buffer[--n];
+    };
     const auto& d = item.dateTime;
-    std::printf("%c\t%u\t%04d-%02d-%02d %02d:%02d:%02d\t%s\n", item.IsDirectory() ? 'd' : '-', item.size, d[0] + 1900,
-                d[1], d[2], d[3], d[4], d[5], PathOf(doc, index).c_str());
+    out += item.IsDirectory() ? "d\t" : "-\t";
+    digits(item.size, 1);
+    out += '\t';
+    digits(d[0] + 1900u, 4);
+    out += '-';
+    digits(d[1], 2);
+    out += '-';
+    digits(d[2], 2);
+    out += ' ';
+    digits(d[3], 2);
+    out += ':';
+    digits(d[4], 2);
+    out += ':';
+    digits(d[5], 2);
+    out += '\t';
+    out += path;
+    out += '\n';
 }
 
 // The entries of a directory as they stand in the image (the records' order), not sorted by name.
@@ -77,12 +105,18 @@ std::vector<std::uint32_t> InDirectoryOrder(explore::CDocumentE& doc, std::uint3
     return children;
 }
 
-void List(explore::CDocumentE& doc, std::uint32_t dir, bool recursive)
+void List(explore::CDocumentE& doc, std::uint32_t dir, const std::string& prefix, bool recursive, std::string& out)
 {
     for (std::uint32_t c : InDirectoryOrder(doc, dir)) {
-        PrintEntry(doc, c);
-        if (recursive && doc.Tree().GetItem(c)->IsDirectory())
-            List(doc, c, true);
+        const core::CDiscItem& item = *doc.Tree().GetItem(c);
+        const std::string path = prefix + "/" + platform::FromSystem(item.Name());
+        AppendEntry(out, item, path);
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+        if (recursive && item.IsDirectory())
+            List(doc, c, path, true, out);
     }
 }
 
@@ -117,10 +151,16 @@ int RunLs(const std::vector<std::string>& args)
         CCliHost::PrintLine(rest[1] + ": no such file or directory in the image");
         return kExitFailed;
     }
-    if (doc.Tree().GetItem(at)->IsDirectory())
-        List(doc, at, recursive);
-    else
-        PrintEntry(doc, at);
+    std::string out;
+    if (doc.Tree().GetItem(at)->IsDirectory()) {
+        // A whole tree is read in one go, without probing each directory for subdirectories.
+        if (recursive)
+            doc.ReadDirectory(at, true);
+        List(doc, at, at == 0 ? std::string() : PathOf(doc, at), recursive, out);
+    } else {
+        AppendEntry(out, *doc.Tree().GetItem(at), PathOf(doc, at));
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     return kExitOk;
 }
