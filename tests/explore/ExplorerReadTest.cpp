@@ -166,3 +166,21 @@ TEST_F(ExplorerRead, JolietEntriesPairByPosition)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExplorerRead, DirectoryLengthIsTakenInWholeSectors)
+{
+    auto& image = Build("/img/len.iso");
+    const std::size_t rootDot = 20 * 2048 + 10;
+    for (const auto& [length, entries] : {std::pair{100u, 3u}, std::pair{0u, 0u}}) {
+        auto patched = image;
+        core::PutLe32(core::At<4>(patched.data() + rootDot), length);
+        fs.SetContents("/img/patched.iso", patched);
+        ASSERT_TRUE(document.LoadFromPath("/img/patched.iso", true));
+        EXPECT_EQ(testing_support::ChildNames(document.Tree(), 0).size(), entries) << length;
+        EXPECT_TRUE(host.events.empty());
+    }
+}
+
+}  // namespace
