@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times zintrax-cli convert on an image of about 1.5 GB against dd bs=128k copying the same file,
 # and in-place conversions, of which the one between equal headers must not depend on the size.
+# Every run starts after a sync (not timed), so that no run pays for writing back the one before.
 #
 # usage: bench/convert.sh
 #
@@ -8,13 +9,13 @@
 #   ZINTRAX_CLI  the CLI to time              (default /work/main/build/cli/zintrax-cli)
 #   BENCH_DIR    cache of trees and results   (default /tmp/zintrax-bench)
 #   MAKE_TREE    the tree generator           (default /work/shared/tools/make-tree.py)
-#   RUNS, WARMUP hyperfine runs per command   (default 5 and 1)
+#   RUNS, WARMUP hyperfine runs per command   (default 10 and 1)
 set -euo pipefail
 
 cli=${ZINTRAX_CLI:-/work/main/build/cli/zintrax-cli}
 bench=${BENCH_DIR:-/tmp/zintrax-bench}
 make_tree=${MAKE_TREE:-/work/shared/tools/make-tree.py}
-runs=${RUNS:-5}
+runs=${RUNS:-10}
 warmup=${WARMUP:-1}
 
 die() { echo "convert: $*" >&2; exit 1; }
@@ -76,21 +77,21 @@ echo "== source.fcd: $size bytes; raw.bin: $(stat -c %s "$work/raw.bin") bytes"
 out="$work/out.iso"
 cli_q=$(q "$cli")
 # An in-place conversion renames its source; each run first puts the name back (a rename, not timed).
-back() { printf '[ -f %s ] && mv %s %s || true' "$(q "$2")" "$(q "$2")" "$(q "$1")"; }
+back() { printf '{ [ -f %s ] && mv %s %s || true; }; sync' "$(q "$2")" "$(q "$2")" "$(q "$1")"; }
 
 json="$bench/results/convert.json"
 hyperfine --runs "$runs" --warmup "$warmup" --style basic --export-json "$json" \
-    --command-name "dd bs=128k" --prepare "rm -f $(q "$out")" \
+    --command-name "dd bs=128k" --prepare "rm -f $(q "$out"); sync" \
     "dd if=$(q "$work/source.fcd") of=$(q "$out") bs=128k status=none" \
-    --command-name "convert FCD->ISO" --prepare "rm -f $(q "$out")" \
+    --command-name "convert FCD->ISO" --prepare "rm -f $(q "$out"); sync" \
     "$cli_q convert -q $(q "$work/source.fcd") $(q "$out")" \
-    --command-name "convert raw BIN->ISO" --prepare "rm -f $(q "$out")" \
+    --command-name "convert raw BIN->ISO" --prepare "rm -f $(q "$out"); sync" \
     "$cli_q convert -q $(q "$work/raw.bin") $(q "$out")" \
     --command-name "in place VCD->VDI, 1.5 GB" --prepare "$(back "$work/equal.vcd" "$work/equal.vdi")" \
     "$cli_q convert -q --in-place $(q "$work/equal.vcd") $(q "$work/equal.vdi")" \
     --command-name "in place VCD->VDI, 3 MB" --prepare "$(back "$work/small.vcd" "$work/small.vdi")" \
     "$cli_q convert -q --in-place $(q "$work/small.vcd") $(q "$work/small.vdi")" \
-    --command-name "in place FCD->ISO->FCD" --prepare true \
+    --command-name "in place FCD->ISO->FCD" --prepare sync \
     "$cli_q convert -q --in-place $(q "$work/source.fcd") $(q "$work/moved.iso") && $cli_q convert -q --in-place $(q "$work/moved.iso") $(q "$work/source.fcd")"
 rm -f "$out"
 for pair in "equal.vcd equal.vdi" "small.vcd small.vdi"; do

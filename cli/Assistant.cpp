@@ -1,5 +1,6 @@
 // assistant new / assistant show: assistant documents from the command line.
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "cli/Commands.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "res/Strings.h"
 #include "vdrive/Assistant.h"
 #include "vdrive/FileBytes.h"
 #include "vdrive/Icon.h"
@@ -154,7 +156,8 @@ int AssistantShow(const std::vector<std::string>& args)
             std::printf("\t%sx%s\t%u bits\t%zu bytes\n", IconSize(image.width).c_str(), IconSize(image.height).c_str(),
                         unsigned(image.planes) * image.bitCount, image.data.size());
     }
-    std::printf("title\t%s - %s\n", "ZintraX/光盘助手", platform::FromSystem(vdrive::DocumentTitleName(path)).c_str());
+    std::printf("title\t%s - %s\n", std::string(res::String(174)).c_str(),
+                platform::FromSystem(vdrive::DocumentTitleName(path)).c_str());
     return kExitOk;
 }
 

@@ -19,6 +19,8 @@ int RunLs(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunEdit(const std::vector<std::string>& args);
 int RunConvert(const std::vector<std::string>& args);
+int RunRun(const std::vector<std::string>& args);
+int RunAssistantCommand(const std::vector<std::string>& args);
 
 // Prints "zintrax-cli: text" and the hint to --help, and returns kExitUsage.
 int UsageError(const std::string& text);

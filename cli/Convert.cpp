@@ -1,6 +1,7 @@
 // convert: an image's volume moved into another container, into a new file or in place.
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +30,8 @@ void OnInterrupt(int)
 bool HasImageType(const std::string& name, bool forWriting)
 {
     const std::string last = name.substr(name.find_last_of('/') + 1);
-    const image::CImageType* type = image::CImageTypeList().FindByFileName(last);
+    const image::CImageTypeList types;
+    const image::CImageType* type = types.FindByFileName(last);
     return last.find('.') != std::string::npos && type && (!forWriting || type->Writable());
 }
 
@@ -41,7 +43,10 @@ int RunConvert(const std::vector<std::string>& args)
     std::vector<std::string> names;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--in-place") {
+        if (a == "--help" || a == "-h") {
+            std::fputs("usage: zintrax-cli convert [--in-place] [-q] SOURCE TARGET\n", stdout);
+            return kExitOk;
+        } else if (a == "--in-place") {
             inPlace = true;
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;

@@ -29,7 +29,15 @@ const char kUsage[] =
     "      builds the project's image (its target unless -o) with the stored options\n"
     "  convert [--in-place] [-q] SOURCE TARGET\n"
     "      moves SOURCE's volume into TARGET's container (types by extension); --in-place converts\n"
-    "      within SOURCE's file and renames it to TARGET\n";
+    "      within SOURCE's file and renames it to TARGET\n"
+    "  run DOC.YCD\n"
+    "      inserts the assistant document's image into its emulator's drive, then starts its command\n"
+    "  assistant new DOC.YCD --type 1|2|3 --drive X --image PATH [--command C] [--workdir D]\n"
+    "                [--autorun] [--icon FILE[,INDEX]]\n"
+    "      a new assistant document (type 1 Logicraft, 2 Fantom, 3 Paragon; the icon from an icon\n"
+    "      file or a program's icon group INDEX)\n"
+    "  assistant show DOC.YCD\n"
+    "      the assistant document's fields and icon\n";
 
 }  // namespace
 
@@ -65,5 +73,9 @@ int main(int argc, char** argv)
         return cli::RunEdit(args);
     if (command == "convert")
         return cli::RunConvert(args);
+    if (command == "run")
+        return cli::RunRun(args);
+    if (command == "assistant")
+        return cli::RunAssistantCommand(args);
     return cli::UsageError("unknown command '" + command + "'");
 }

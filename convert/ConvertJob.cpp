@@ -16,7 +16,7 @@ CConvertJob::CConvertJob(host::IHost& hostRef, std::unique_ptr<image::CZintra> s
 {
 }
 
-// The target goes first: in place it holds a duplicate of the source's file.
+// The target goes first: in place it uses a duplicate of the source's file.
 CConvertJob::~CConvertJob()
 {
     target.reset();
@@ -49,12 +49,13 @@ bool ConvertThreadProc(CConvertJob& job)
     }
 
     bool converted = opened && target.ConvertFrom(source, job.inPlace, job.progress, &job.gate);
-    // A new target that failed is deleted here, before anything could rename it into place.
+    if (!source.CloseFile(converted, false))
+        converted = false;
+    // Last, so that a new target takes its name only when everything else went well; when
+    // anything failed it is deleted, and a file already at its path stays as it was.
     if (!target.CloseFile(converted, !job.inPlace))
         converted = false;
     target.imagePath = job.targetPath;
-    if (!source.CloseFile(converted, false))
-        converted = false;
     return converted;
 }
 

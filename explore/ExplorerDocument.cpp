@@ -385,46 +385,47 @@ bool CDocumentE::HasSubdirectory(std::uint32_t extent)
 
 // ---- pending changes ----------------------------------------------------------------------
 
-void CDocumentE::EmptyItem(std::uint32_t file)
+// Drops a pending replacement's size and source; the file is then in state.
+void CDocumentE::SetPlainState(std::uint32_t file, std::uint8_t state)
 {
     core::CDiscItem& item = *tree.GetItem(file);
     core::CExplorerFields& f = tree.Fields(file);
     if (f.priorSize != 0)
         item.size = f.priorSize;
     f.priorSize = 0;
-    f.changeState = core::kEmptied;
+    f.changeState = state;
     item.SetSourcePath({});
+}
+
+// Every file of the loaded subtree below directory, at any depth.
+void CDocumentE::ForEachFile(std::uint32_t directory, std::uint8_t state)
+{
+    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
+        if (tree.GetItem(c)->IsDirectory())
+            ForEachFile(c, state);
+        else
+            SetPlainState(c, state);
+    }
+}
+
+void CDocumentE::EmptyItem(std::uint32_t file)
+{
+    SetPlainState(file, core::kEmptied);
 }
 
 void CDocumentE::MarkEmptied(std::uint32_t directory)
 {
-    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
-        if (tree.GetItem(c)->IsDirectory())
-            MarkEmptied(c);
-        else
-            EmptyItem(c);
-    }
+    ForEachFile(directory, core::kEmptied);
 }
 
 void CDocumentE::RestoreItem(std::uint32_t file)
 {
-    core::CDiscItem& item = *tree.GetItem(file);
-    core::CExplorerFields& f = tree.Fields(file);
-    if (f.priorSize != 0)
-        item.size = f.priorSize;
-    f.priorSize = 0;
-    f.changeState = core::kUnchanged;
-    item.SetSourcePath({});
+    SetPlainState(file, core::kUnchanged);
 }
 
 void CDocumentE::RestoreDirectory(std::uint32_t directory)
 {
-    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
-        if (tree.GetItem(c)->IsDirectory())
-            RestoreDirectory(c);
-        else
-            RestoreItem(c);
-    }
+    ForEachFile(directory, core::kUnchanged);
 }
 
 void CDocumentE::Replace(std::uint32_t file, std::string_view source, bool keepSize, std::uint32_t newSize)

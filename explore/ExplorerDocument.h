@@ -90,6 +90,8 @@ private:
     void ReportDamage(std::uint32_t id);
     bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void ShowStatusText(std::uint32_t id, const std::string& systemArg);
+    void SetPlainState(std::uint32_t file, std::uint8_t state);
+    void ForEachFile(std::uint32_t directory, std::uint8_t state);
 
     core::CDiscTreeE tree;
     std::unique_ptr<image::CZintra> engine;

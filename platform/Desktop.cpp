@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -23,7 +24,9 @@ public:
     void Press() override
     {
         std::lock_guard lock(mutex);
-        if (held++ > 0 || !IsExecutableInPath(kTool))
+        // The setting lives in the user's desktop session; outside one there is nothing to hold back.
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (held++ > 0 || bus == nullptr || *bus == '\0' || !IsExecutableInPath(kTool))
             return;
         std::string current;
         if (!RunAndCapture({kTool, "get", kSchema, kKey}, current) || current.rfind("false", 0) != 0)

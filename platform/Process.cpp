@@ -57,7 +57,9 @@ bool Spawn(const CProcessStart& start, pid_t& pid, int stdoutFd = -1)
     // A hidden tool has no console to read from either.
     if (start.hidden && posix_spawn_file_actions_addopen(&file.actions, 0, "/dev/null", O_RDONLY, 0) != 0)
         return false;
-    if (stdoutFd >= 0 && posix_spawn_file_actions_adddup2(&file.actions, stdoutFd, 1) != 0)
+    // A tool whose output is collected speaks to us only; its complaints are not the user's.
+    if (stdoutFd >= 0 && (posix_spawn_file_actions_adddup2(&file.actions, stdoutFd, 1) != 0 ||
+                          posix_spawn_file_actions_addopen(&file.actions, 2, "/dev/null", O_WRONLY, 0) != 0))
         return false;
     if (posix_spawn_file_actions_addclosefrom_np(&file.actions, 3) != 0)
         return false;

@@ -32,8 +32,8 @@ public:
 // The process's implementation (POSIX).
 IProcesses& Processes();
 
-// Runs argv and collects what it writes to its standard output, for the few desktop settings that
-// are only reachable through a tool. False when it could not be started or did not exit with 0.
+// Runs argv and collects what it writes to its standard output (its error output is dropped), for
+// the few desktop settings that are only reachable through a tool. False when it could not be started or did not exit with 0.
 [[nodiscard]] bool RunAndCapture(const std::vector<std::string>& argv, std::string& output);
 
 // True when name (without a "/") is an executable file in one of PATH's directories, or, with a
