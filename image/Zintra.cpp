@@ -217,7 +217,13 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     if (!WriteHeader() || !WriteVolumeDescriptors() || !WritePathTables())
         return false;
     SendDone(std::uint64_t(dataStart) + pathTableSize + kDescriptorBytes);
+    std::vector<CFileReadAhead::CFile> small;
+    CollectSmallFiles(0, small);
+    // One reader beside the writer: more of them only contend with each other in the kernel.
+    CFileReadAhead prefetcher(std::move(small), std::min(readAheadWorkers, 1u));
+    readAheadFiles = &prefetcher;
     const bool written = WriteItem(0, stripHidden);
+    readAheadFiles = nullptr;
     return written && !Aborted();
 }
 
@@ -461,6 +467,21 @@ bool CZintra::WritePathTables()
     return ok;
 }
 
+// The files WriteItem will copy, in its order, that are small enough to be read ahead whole.
+void CZintra::CollectSmallFiles(std::uint32_t index, std::vector<CFileReadAhead::CFile>& files) const
+{
+    if (tree->IsExcluded(index))
+        return;
+    const core::CDiscItem& item = *tree->GetItem(index);
+    if (!item.IsDirectory()) {
+        if (item.size != 0 && item.size < CFileReadAhead::kMaxSize && !item.SourcePath().empty())
+            files.push_back({index, std::string(item.SourcePath()), item.size});
+        return;
+    }
+    for (std::uint32_t c = item.firstChild; c != 0; c = tree->GetItem(c)->nextSibling)
+        CollectSmallFiles(c, files);
+}
+
 bool CZintra::WriteItem(std::uint32_t index, bool stripHidden)
 {
     if (tree->IsExcluded(index))
@@ -535,6 +556,20 @@ bool CZintra::WriteFileData(std::uint32_t index)
     const std::uint64_t at = SectorOffset(firstFileSector + item.extent);
     host.ShowStatus(host::Status::WritingFile, ShownPath(item));
 
+    // Read ahead as expected: only the copy is left to do.
+    if (readAheadFiles && readAheadFiles->Take(index, readAheadData)) {
+        const std::size_t rounded = (readAheadData.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+        std::memcpy(transfer, readAheadData.data(), readAheadData.size());
+        std::memset(transfer + readAheadData.size(), 0, rounded - readAheadData.size());
+        if (Aborted())
+            return false;
+        if (!WriteImage(at, transfer, rounded)) {
+            Abort();
+            return false;
+        }
+        SendDone(rounded);
+        return true;
+    }
     platform::CFileError error;
     if (!source.empty()) {
         while (!(sourceFile = platform::OpenFile(source, platform::OpenMode::Read, error))) {

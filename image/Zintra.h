@@ -19,6 +19,7 @@
 
 #include "core/DiscTree.h"
 #include "host/Host.h"
+#include "image/FileReadAhead.h"
 #include "platform/DirectoryList.h"
 #include "platform/File.h"
 #include "platform/ListingPrefetch.h"
@@ -160,6 +161,9 @@ private:
     bool TakeDiskEntry(const platform::CDirEntry& entry);
 
     platform::CListingPrefetcher* readAhead = nullptr;  // while ExpandDirectories runs
+    void CollectSmallFiles(std::uint32_t index, std::vector<CFileReadAhead::CFile>& files) const;
+    CFileReadAhead* readAheadFiles = nullptr;           // while WriteItem runs
+    std::vector<std::uint8_t> readAheadData;
 
     std::string tempPath;              // a created image's name until it is complete
     std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits

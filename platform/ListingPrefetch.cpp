@@ -18,7 +18,7 @@ bool CListing::HasSubdirectory() const
 unsigned CListingPrefetcher::DefaultWorkers()
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 2u, 8u);
+    return std::clamp(cores, 2u, 4u);  // more only contend with each other in the kernel
 }
 
 CListingPrefetcher::CListingPrefetcher(unsigned workers)
