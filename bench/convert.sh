@@ -2,6 +2,8 @@
 # Times zintrax-cli convert on an image of about 1.5 GB against dd bs=128k copying the same file,
 # and in-place conversions, of which the one between equal headers must not depend on the size.
 # Every run starts after a sync (not timed), so that no run pays for writing back the one before.
+# FCD->ISO moves the volume from offset 512 to 32768, off the page alignment it had, which costs by
+# itself: "dd, shifted" is dd making the same move; VCD->ISO keeps the alignment.
 #
 # usage: bench/convert.sh
 #
@@ -77,22 +79,29 @@ echo "== source.fcd: $size bytes; raw.bin: $(stat -c %s "$work/raw.bin") bytes"
 out="$work/out.iso"
 cli_q=$(q "$cli")
 # An in-place conversion renames its source; each run first puts the name back (a rename, not timed).
-back() { printf '{ [ -f %s ] && mv %s %s || true; }; sync' "$(q "$2")" "$(q "$2")" "$(q "$1")"; }
+back() { printf 'sh -c "{ [ -f %s ] && mv %s %s || true; }; sync"' "$(q "$2")" "$(q "$2")" "$(q "$1")"; }
+# Commands run without a shell (-N), so that the few milliseconds of an in-place conversion between
+# equal headers are not lost in the shell's start-up; what needs one starts it itself.
+fresh="sh -c \"rm -f $(q "$out"); sync\""
 
 json="$bench/results/convert.json"
-hyperfine --runs "$runs" --warmup "$warmup" --style basic --export-json "$json" \
-    --command-name "dd bs=128k" --prepare "rm -f $(q "$out"); sync" \
+hyperfine -N --runs "$runs" --warmup "$warmup" --style basic --export-json "$json" \
+    --command-name "dd bs=128k" --prepare "$fresh" \
     "dd if=$(q "$work/source.fcd") of=$(q "$out") bs=128k status=none" \
-    --command-name "convert FCD->ISO" --prepare "rm -f $(q "$out"); sync" \
+    --command-name "dd bs=128k, shifted as FCD->ISO" --prepare "$fresh" \
+    "dd if=$(q "$work/source.fcd") of=$(q "$out") bs=128k iflag=skip_bytes skip=512 oflag=seek_bytes seek=32768 status=none" \
+    --command-name "convert FCD->ISO" --prepare "$fresh" \
     "$cli_q convert -q $(q "$work/source.fcd") $(q "$out")" \
-    --command-name "convert raw BIN->ISO" --prepare "rm -f $(q "$out"); sync" \
+    --command-name "convert VCD->ISO" --prepare "$fresh" \
+    "$cli_q convert -q $(q "$work/equal.vcd") $(q "$out")" \
+    --command-name "convert raw BIN->ISO" --prepare "$fresh" \
     "$cli_q convert -q $(q "$work/raw.bin") $(q "$out")" \
     --command-name "in place VCD->VDI, 1.5 GB" --prepare "$(back "$work/equal.vcd" "$work/equal.vdi")" \
     "$cli_q convert -q --in-place $(q "$work/equal.vcd") $(q "$work/equal.vdi")" \
     --command-name "in place VCD->VDI, 3 MB" --prepare "$(back "$work/small.vcd" "$work/small.vdi")" \
     "$cli_q convert -q --in-place $(q "$work/small.vcd") $(q "$work/small.vdi")" \
     --command-name "in place FCD->ISO->FCD" --prepare sync \
-    "$cli_q convert -q --in-place $(q "$work/source.fcd") $(q "$work/moved.iso") && $cli_q convert -q --in-place $(q "$work/moved.iso") $(q "$work/source.fcd")"
+    "sh -c \"$cli_q convert -q --in-place $(q "$work/source.fcd") $(q "$work/moved.iso") && $cli_q convert -q --in-place $(q "$work/moved.iso") $(q "$work/source.fcd")\""
 rm -f "$out"
 for pair in "equal.vcd equal.vdi" "small.vcd small.vdi"; do
     set -- $pair

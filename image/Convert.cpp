@@ -1,6 +1,7 @@
 // Moving a volume from one container into another, into a new file or within the source's own file.
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <string>
 
@@ -20,6 +21,7 @@ constexpr std::uint32_t kIncompleteSourceText = 61952;
 
 bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progressSink, core::CJobGate* gate)
 {
+    assert(source.imageFile && imageFile);
     progress = progressSink;
     transfer = AcquireTransferBuffer();
     if (!transfer) {

@@ -73,11 +73,12 @@ public:
     virtual bool WriteDirectory(std::uint32_t index, bool stripHidden);
     // The container header, dataStart bytes at offset 0; the base writes zeros.
     virtual bool WriteHeader();
-    // Moves source's volume into this engine's open file and writes this container's header around
-    // it (see Convert.cpp). In place, this engine shares source's file (ShareFile) and the volume
-    // moves within it; the source's geometry must then allow that. progress and gate may be null;
-    // the gate is passed between chunks. False when anything failed (told) or either engine's abort
-    // flag or the gate stopped it; in place the file may then hold a partly moved volume.
+    // Moves source's volume into this engine's file and writes this container's header around it
+    // (see Convert.cpp); both files are open. In place, this engine shares source's file
+    // (ShareFile) and the volume moves within it; a raw source cannot move towards a longer header
+    // and is refused. progress and gate may be null; the gate is passed between chunks. False when
+    // anything failed (told) or either engine's abort flag or the gate stopped it (untold); in place
+    // the file may then hold a partly moved volume.
     virtual bool ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progress, core::CJobGate* gate);
 
     // Closes the image. A created image takes its target's name when succeeded, and is deleted when

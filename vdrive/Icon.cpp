@@ -1,6 +1,7 @@
 #include "vdrive/Icon.h"
 
 #include <cstring>
+#include <map>
 
 #include "core/Bytes.h"
 #include "vdrive/FileBytes.h"
@@ -15,6 +16,9 @@ constexpr std::uint32_t kResourceError = 175;  // "无法读取图标资源！"
 constexpr std::size_t kIconHeaderSize = 6, kIconEntrySize = 16, kGroupEntrySize = 14;
 constexpr std::size_t kBitmapHeaderSize = 40;
 constexpr std::uint32_t kResourceIcon = 3, kResourceGroupIcon = 14;
+// Entries may share their bytes, so a small file can name far more image data than it holds; a
+// real icon's images together stay far below this.
+constexpr std::size_t kMaxIconBytes = std::size_t(64) << 20;
 
 // Bounds-checked little-endian reads of a file in memory: a field beyond the end reads as absent.
 class CReader {
@@ -196,29 +200,25 @@ bool GroupImages(const CPeResources& pe, std::span<const std::uint8_t> group, st
     const auto reserved = g.U16(0), type = g.U16(2), count = g.U16(4);
     if (!reserved || !type || !count || !g.Has(kIconHeaderSize, std::uint64_t(*count) * kGroupEntrySize))
         return false;
-    std::vector<CPeResources::CEntry> icons;
-    if (!pe.TypeDirectory(kResourceIcon, icons))
+    std::vector<CPeResources::CEntry> iconEntries;
+    if (!pe.TypeDirectory(kResourceIcon, iconEntries))
         return false;
+    std::map<std::uint32_t, std::uint32_t> icons;  // number -> target; the first of equal numbers counts
+    for (const auto& icon : iconEntries)
+        if (!(icon.name & 0x80000000u))
+            icons.emplace(icon.name, icon.target);
+    std::size_t total = 0;
     for (std::uint16_t i = 0; i < *count; ++i) {
         const std::uint64_t e = kIconHeaderSize + std::uint64_t(i) * kGroupEntrySize;
         const auto entry = g.Span(e, kGroupEntrySize);
         CIconImage image;
         image.width = entry[0], image.height = entry[1], image.colorCount = entry[2];
         image.planes = *g.U16(e + 4), image.bitCount = *g.U16(e + 6);
-        const std::uint16_t id = *g.U16(e + 12);
-        bool found = false;
-        for (const auto& icon : icons) {
-            std::span<const std::uint8_t> data;
-            if (!(icon.name & 0x80000000u) && icon.name == id) {
-                if (!pe.FirstData(icon.target, data))
-                    return false;
-                image.data.assign(data.begin(), data.end());
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        const auto icon = icons.find(*g.U16(e + 12));
+        std::span<const std::uint8_t> data;
+        if (icon == icons.end() || !pe.FirstData(icon->second, data) || (total += data.size()) > kMaxIconBytes)
             return false;
+        image.data.assign(data.begin(), data.end());
         images.push_back(std::move(image));
     }
     return true;
@@ -233,11 +233,12 @@ bool ParseIconFile(std::span<const std::uint8_t> file, std::vector<CIconImage>& 
     const auto reserved = in.U16(0), type = in.U16(2), count = in.U16(4);
     if (!reserved || *reserved != 0 || type != 1 || !in.Has(kIconHeaderSize, std::uint64_t(*count) * kIconEntrySize))
         return false;
+    std::size_t total = 0;
     for (std::uint16_t i = 0; i < *count; ++i) {
         const std::uint64_t e = kIconHeaderSize + std::uint64_t(i) * kIconEntrySize;
         const auto entry = in.Span(e, kIconEntrySize);
         const std::uint32_t size = *in.U32(e + 8), offset = *in.U32(e + 12);
-        if (!in.Has(offset, size)) {
+        if (!in.Has(offset, size) || (total += size) > kMaxIconBytes) {
             images.clear();
             return false;
         }

@@ -24,8 +24,8 @@ struct CIconImage {
 };
 
 // An icon file: header (reserved 0, type 1, count), count 16-byte entries, each image at the
-// offset and of the size its entry gives. False when any of that lies beyond the file or the
-// header is not an icon file's.
+// offset and of the size its entry gives. False when any of that lies beyond the file, the
+// header is not an icon file's, or the images together exceed 64 MiB (entries sharing bytes).
 [[nodiscard]] bool ParseIconFile(std::span<const std::uint8_t> file, std::vector<CIconImage>& images);
 
 enum class PeIconResult {
