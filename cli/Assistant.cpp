@@ -165,14 +165,7 @@ int AssistantShow(const std::vector<std::string>& args)
 
 int RunAssistantCommand(const std::vector<std::string>& args)
 {
-    if (args.empty())
-        return UsageError("assistant needs new or show");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "new")
-        return AssistantNew(rest);
-    if (args[0] == "show")
-        return AssistantShow(rest);
-    return UsageError("unknown assistant command '" + args[0] + "'");
+    return RunSubcommand("assistant", args, {{"new", AssistantNew}, {"show", AssistantShow}});
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 // The batch tool's commands. Each takes the arguments after its name and returns the exit code:
 // 0 success, 1 failure (told on stderr), 2 wrong usage.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,12 @@ int RunAssistantCommand(const std::vector<std::string>& args);
 
 // Prints "zintrax-cli: text" and the hint to --help, and returns kExitUsage.
 int UsageError(const std::string& text);
+
+// Runs the sub-command that args[0] names (e.g. "project new ...") with the arguments after it.
+struct CSubcommand {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args);
+};
+int RunSubcommand(const char* command, const std::vector<std::string>& args, std::initializer_list<CSubcommand> subcommands);
 
 }  // namespace cli

@@ -53,6 +53,21 @@ int cli::UsageError(const std::string& text)
     return kExitUsage;
 }
 
+int cli::RunSubcommand(const char* command, const std::vector<std::string>& args,
+                       std::initializer_list<CSubcommand> subcommands)
+{
+    std::string names;
+    for (const auto& s : subcommands) {
+        if (!args.empty() && args[0] == s.name)
+            return s.run(std::vector<std::string>(args.begin() + 1, args.end()));
+        names += names.empty() ? "" : " or ";
+        names += s.name;
+    }
+    if (args.empty())
+        return UsageError(std::string(command) + " needs " + names);
+    return UsageError("unknown " + std::string(command) + " command '" + args[0] + "'");
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)

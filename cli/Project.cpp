@@ -107,14 +107,7 @@ int ProjectShow(const std::vector<std::string>& args)
 
 int RunProject(const std::vector<std::string>& args)
 {
-    if (args.empty())
-        return UsageError("project needs 'new' or 'show'");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "new")
-        return ProjectNew(rest);
-    if (args[0] == "show")
-        return ProjectShow(rest);
-    return UsageError("unknown project command '" + args[0] + "'");
+    return RunSubcommand("project", args, {{"new", ProjectNew}, {"show", ProjectShow}});
 }
 
 int RunBuild(const std::vector<std::string>& args)

@@ -202,19 +202,9 @@ void CDocumentE::ShowStatusText(std::uint32_t id, const std::string& systemArg)
 
 bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
 {
-    tree.Reset();
-    currentDir = 0;
-    volumeLabel.clear();
-    labelChanged = false;
+    Close();
     readOnly = readOnlyWanted;
     damageReported = false;
-    SetModified(false);
-    if (engine) {
-        (void)engine->CloseFile(true, false);
-        engine.reset();
-    }
-    imagePath.clear();
-    SetPath({});
     engine = types.CreateEngine(name, host);
     if (!engine) {
         host.ShowMessage(kInvalidImageText, host::Buttons::Ok, host::Icon::None);
