@@ -84,8 +84,9 @@ int RunConvert(const std::vector<std::string>& args)
     std::signal(SIGTERM, SIG_DFL);
     runningConverter = nullptr;
     if (interrupted)
-        CCliHost::PrintLine(inPlace ? "interrupted; the source may hold a partly converted volume"
-                                    : "interrupted; no image was written");
+        CCliHost::PrintLine(converted ? "interrupted, but a raw image converted in place cannot stop halfway: finished"
+                            : inPlace ? "interrupted; the source was left as it was"
+                                      : "interrupted; no image was written");
     return converted ? kExitOk : kExitFailed;
 }
 

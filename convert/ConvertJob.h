@@ -5,8 +5,9 @@
 // Into a new file, the target is written under a temporary name and takes its name only when the
 // conversion succeeded: a failed conversion leaves nothing behind and never touches a file already
 // at the target's path. In place, the volume moves within the source's file, which is renamed to
-// the target's path once the conversion succeeded; a failure or abort in the middle leaves the
-// source's file partly converted under its old name.
+// the target's path once the conversion succeeded; a failure or abort in the middle moves the
+// volume back, so the source stays as it was (a raw image cannot be moved back: once its sectors
+// move, its conversion runs to the end despite an abort).
 
 #include <atomic>
 #include <functional>

@@ -31,14 +31,15 @@ std::vector<std::uint8_t> ToRaw(const std::vector<std::uint8_t>& iso, std::uint3
     return raw;
 }
 
-// Reports progress and runs a hook at the first step, for stopping a conversion in its middle.
+// Reports progress and runs a hook at one step, for stopping a conversion in its middle.
 class CHookedProgress : public testing_support::CRecordingProgress {
 public:
-    std::function<void()> atFirstStep;
+    std::function<void()> atFirstStep;  // run at step atStep
+    int atStep = 1;
     void Advance(std::uint64_t bytes) override
     {
         CRecordingProgress::Advance(bytes);
-        if (atFirstStep && ++advances == 1)
+        if (atFirstStep && ++advances == atStep)
             atFirstStep();
     }
 
@@ -236,33 +237,154 @@ TEST_F(Convert, AVolumeThatWouldNotFitTheTargetIsRefused)
     EXPECT_EQ(Files(), std::set<std::string>{"/in/a.fcd"});
 }
 
-// Stopping at the first chunk through either engine's flag or the gate: into a new file nothing is
-// left and a file already at the target's path is kept; in place nothing is renamed.
-TEST_F(Convert, AbortThroughEitherEngineOrTheGateEndsAsFailed)
+// Stopping after the second chunk through either engine's flag or the gate: into a new file nothing
+// is left and a file already at the target's path is kept; in place the moved sectors go back and
+// the source is as it was, bytes after its volume included, and is not renamed.
+TEST_F(Convert, AbortEndsAsFailedAndLeavesEverythingAsItWas)
 {
     enum class Via { Source, Target, Gate };
-    for (const Via via : {Via::Source, Via::Target, Via::Gate}) {
-        for (const bool inPlace : {false, true}) {
-            SCOPED_TRACE(std::to_string(int(via)) + (inPlace ? " in place" : " new file"));
-            fs.SetContents("/in/a.fcd", SourceBytes("/in/a.fcd"));
-            const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
-            fs.SetContents("/in/a.iso", old);
-            CHookedProgress sink;
-            auto job = Job("/in/a.fcd", "/in/a.iso", inPlace, &sink);
-            convert::CConvertJob* running = job.get();
-            sink.atFirstStep = [&] {
-                switch (via) {
-                case Via::Source: running->source->Abort(); break;
-                case Via::Target: running->target->Abort(); break;
-                case Via::Gate: running->gate.Abort(); break;
-                }
-            };
+    for (const auto& [from, to] : {std::pair{"/in/a.fcd", "/in/a.iso"}, std::pair{"/in/a.iso", "/in/a.fcd"}}) {
+        for (const Via via : {Via::Source, Via::Target, Via::Gate}) {
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(std::string(from) + " -> " + to + " via " + std::to_string(int(via)) +
+                             (inPlace ? " in place" : " new file"));
+                auto source = SourceBytes(from);
+                source.insert(source.end(), 5000, 0x5A);
+                fs.SetContents(from, source);
+                const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+                fs.SetContents(to, old);
+                CHookedProgress sink;
+                sink.atStep = 2;
+                auto job = Job(from, to, inPlace, &sink);
+                convert::CConvertJob* running = job.get();
+                sink.atFirstStep = [&] {
+                    switch (via) {
+                    case Via::Source: running->source->Abort(); break;
+                    case Via::Target: running->target->Abort(); break;
+                    case Via::Gate: running->gate.Abort(); break;
+                    }
+                };
+                host.events.clear();
+                EXPECT_FALSE(converter.Run(std::move(job)));
+                EXPECT_EQ(host.events.size(), 0u);  // an abort is not an error to report
+                EXPECT_LT(sink.done, sink.total);
+                EXPECT_TRUE(fs.Contents(from) == source);
+                EXPECT_TRUE(fs.Contents(to) == old);
+            }
+        }
+    }
+}
+
+// A raw image moved in place cannot be moved back, so an abort once sectors have moved is not
+// obeyed: the conversion finishes.
+TEST_F(Convert, RawImageInPlaceFinishesDespiteAnAbort)
+{
+    const auto expected = Built("/in/a.iso");
+    fs.SetContents("/in/raw1.bin", SourceBytes("/in/raw1.bin"));
+    CHookedProgress sink;
+    auto job = Job("/in/raw1.bin", "/in/a.iso", true, &sink);
+    convert::CConvertJob* running = job.get();
+    sink.atFirstStep = [&] {
+        running->target->Abort();
+        running->gate.Abort();
+    };
+    EXPECT_TRUE(converter.Run(std::move(job)));
+    EXPECT_TRUE(fs.Contents("/in/a.iso") == expected);
+    EXPECT_EQ(Files(), std::set<std::string>{"/in/a.iso"});
+}
+
+// Fails the write with a given number (counted over all files) and no other, half done.
+class CFailingWrites : public platform::IFileSystem {
+public:
+    explicit CFailingWrites(platform::IFileSystem& real) : inner(real) {}
+    int failAt = -1;
+    int writes = 0;
+
+    std::unique_ptr<platform::IFile> Open(std::string_view path, platform::OpenMode mode,
+                                          platform::CFileError& error) override
+    {
+        return Wrap(inner.Open(path, mode, error));
+    }
+    std::unique_ptr<platform::IFile> CreateTemporaryBeside(std::string_view path, std::string& tempPath,
+                                                           platform::CFileError& error) override
+    {
+        return Wrap(inner.CreateTemporaryBeside(path, tempPath, error));
+    }
+    bool Delete(std::string_view path, platform::CFileError& error) override { return inner.Delete(path, error); }
+    bool Rename(std::string_view from, std::string_view to, platform::CFileError& error) override
+    {
+        return inner.Rename(from, to, error);
+    }
+
+private:
+    class CFile : public platform::IFile {
+    public:
+        CFile(CFailingWrites& owner, std::unique_ptr<platform::IFile> file) : fs(owner), inner(std::move(file)) {}
+        bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> data, std::size_t& bytesRead,
+                    platform::CFileError& error) override
+        {
+            return inner->ReadAt(offset, data, bytesRead, error);
+        }
+        bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data, platform::CFileError& error) override
+        {
+            if (fs.writes++ == fs.failAt) {
+                // As a disk may: part of the data lands before the error.
+                (void)inner->WriteAt(offset, data.first(data.size() / 2), error);
+                error = {platform::FileErrorCause::Generic, Path(), EIO};
+                return false;
+            }
+            return inner->WriteAt(offset, data, error);
+        }
+        bool SetLength(std::uint64_t length, platform::CFileError& error) override
+        {
+            return inner->SetLength(length, error);
+        }
+        bool GetLength(std::uint64_t& length, platform::CFileError& error) override
+        {
+            return inner->GetLength(length, error);
+        }
+        std::unique_ptr<platform::IFile> Duplicate(platform::CFileError& error) override
+        {
+            return fs.Wrap(inner->Duplicate(error));
+        }
+        bool Close(platform::CFileError& error) override { return inner->Close(error); }
+        const std::string& Path() const override { return inner->Path(); }
+
+    private:
+        CFailingWrites& fs;
+        std::unique_ptr<platform::IFile> inner;
+    };
+    std::unique_ptr<platform::IFile> Wrap(std::unique_ptr<platform::IFile> file)
+    {
+        return file ? std::make_unique<CFile>(*this, std::move(file)) : nullptr;
+    }
+    platform::IFileSystem& inner;
+};
+
+// A write failing in the middle of an in-place move: the chunk being written and those before it
+// go back, and the source is as it was.
+TEST_F(Convert, AFailedWriteInPlacePutsTheSourceBack)
+{
+    CFailingWrites failing(fs);
+    platform::SetFileSystem(&failing);
+    for (const auto& [from, to] : {std::pair{"/in/a.fcd", "/in/a.iso"}, std::pair{"/in/a.iso", "/in/a.fcd"}}) {
+        for (int failAt : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(from) + " -> " + to + ", write " + std::to_string(failAt) + " fails");
+            auto source = SourceBytes(from);
+            source.insert(source.end(), 5000, 0x5A);
+            fs.SetContents(from, source);
             host.events.clear();
-            EXPECT_FALSE(converter.Run(std::move(job)));
-            EXPECT_EQ(host.events.size(), 0u);  // an abort is not an error to report
-            EXPECT_LT(sink.done, sink.total);
-            EXPECT_EQ(Files(), (std::set<std::string>{"/in/a.fcd", "/in/a.iso"}));
-            EXPECT_TRUE(fs.Contents("/in/a.iso") == old);
+            failing.writes = 0;
+            failing.failAt = failAt;
+            EXPECT_FALSE(Run(from, to, true));
+            failing.failAt = -1;
+            const auto errors = host.Of(CHostEvent::Kind::FileError);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].error.path, from);  // the file being written, under its present name
+            EXPECT_TRUE(fs.Contents(from) == source);
+            EXPECT_EQ(Files(), std::set<std::string>{from});
+            platform::CFileError ignored;
+            (void)platform::DeleteFile(from, ignored);
         }
     }
 }
