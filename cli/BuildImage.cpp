@@ -1,9 +1,9 @@
 #include "cli/BuildImage.h"
 
-#include <csignal>
 #include <unistd.h>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "core/DiskContent.h"
 #include "image/ImageTypeList.h"
 #include "platform/CodePage.h"
@@ -12,16 +12,6 @@
 namespace cli {
 
 namespace {
-
-image::CZintra* runningEngine = nullptr;
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int)
-{
-    interrupted = 1;
-    if (runningEngine)
-        runningEngine->Abort();  // a lock-free atomic store: safe in a signal handler
-}
 
 std::string WithoutTrailingSlash(std::string path)
 {
@@ -32,12 +22,12 @@ std::string WithoutTrailingSlash(std::string path)
 
 }  // namespace
 
-bool IsWritableImageName(const std::string& name)
+bool HasImageType(const std::string& name, bool forWriting)
 {
     const std::string last = name.substr(name.find_last_of('/') + 1);
     const image::CImageTypeList types;
     const image::CImageType* type = types.FindByFileName(last);
-    return last.find('.') != std::string::npos && type && type->Writable();
+    return last.find('.') != std::string::npos && type && (!forWriting || type->Writable());
 }
 
 bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents)
@@ -79,17 +69,16 @@ int BuildImage(core::CDiscTree& tree, const std::string& output, const std::stri
     }
     if (!engine->OpenFile(platform::OpenMode::Create, false, {}))
         return kExitFailed;
-    runningEngine = engine.get();
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    CCliProgress progress(!quiet && isatty(STDERR_FILENO));
-    const bool built = engine->Build(tree, label, stripHidden, &progress);
-    progress.Finish();
-    runningEngine = nullptr;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    bool built = false;
+    {
+        // The abort flag is a lock-free atomic: setting it is safe from a signal.
+        CInterruptScope interrupt([](void* e) { static_cast<image::CZintra*>(e)->Abort(); }, engine.get());
+        CCliProgress progress(!quiet && isatty(STDERR_FILENO));
+        built = engine->Build(tree, label, stripHidden, &progress);
+        progress.Finish();
+    }
     const bool closed = engine->CloseFile(built, true);
-    if (interrupted)
+    if (CInterruptScope::Interrupted())
         CCliHost::PrintLine("interrupted; no image was written");
     if (!built || !closed)
         return kExitFailed;

@@ -12,8 +12,8 @@ namespace cli {
 // The image types that can be written, for messages.
 inline constexpr const char* kWritableExtensions = ".fcd .vcd .cdi .vdi .VaporCD .iso";
 
-// Whether name (UTF-8, a path) ends in the extension of a type that can be written.
-bool IsWritableImageName(const std::string& name);
+// Whether name (UTF-8, a path) ends in the extension of an image type (one that can be written).
+bool HasImageType(const std::string& name, bool forWriting);
 
 // Adds one command-line path (UTF-8) to the root: a directory's contents (contents set) or the
 // directory itself unread, or a file. False when it could not be added (told).

@@ -1,6 +1,5 @@
 // convert: an image's volume moved into another container, into a new file or in place.
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -9,33 +8,12 @@
 #include "cli/BuildImage.h"
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "convert/ConvertJob.h"
 #include "image/ImageTypeList.h"
 #include "platform/CodePage.h"
 
 namespace cli {
-
-namespace {
-
-convert::CConverter* runningConverter = nullptr;
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int)
-{
-    interrupted = 1;
-    if (runningConverter)
-        runningConverter->AbortFromSignal();
-}
-
-bool HasImageType(const std::string& name, bool forWriting)
-{
-    const std::string last = name.substr(name.find_last_of('/') + 1);
-    const image::CImageTypeList types;
-    const image::CImageType* type = types.FindByFileName(last);
-    return last.find('.') != std::string::npos && type && (!forWriting || type->Writable());
-}
-
-}  // namespace
 
 int RunConvert(const std::vector<std::string>& args)
 {
@@ -75,15 +53,13 @@ int RunConvert(const std::vector<std::string>& args)
     CCliProgress progress(!quiet && isatty(STDERR_FILENO));
     job->progress = &progress;
 
-    runningConverter = &converter;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    const bool converted = converter.Run(std::move(job));
-    progress.Finish();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    runningConverter = nullptr;
-    if (interrupted)
+    bool converted = false;
+    {
+        CInterruptScope interrupt([](void* c) { static_cast<convert::CConverter*>(c)->AbortFromSignal(); }, &converter);
+        converted = converter.Run(std::move(job));
+        progress.Finish();
+    }
+    if (CInterruptScope::Interrupted())
         CCliHost::PrintLine(converted ? "interrupted, but a raw image converted in place cannot stop halfway: finished"
                             : inPlace ? "interrupted; the source was left as it was"
                                       : "interrupted; no image was written");

@@ -80,7 +80,7 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
     }
     if (o.output.empty())
         return UsageError("mkimage needs -o OUT.iso");
-    if (!IsWritableImageName(o.output))
+    if (!HasImageType(o.output, true))
         return UsageError("cannot tell the image type of '" + o.output + "' (use one of " + kWritableExtensions + ")");
     if (o.paths.empty())
         return UsageError("mkimage needs at least one PATH");

@@ -147,7 +147,7 @@ int RunBuild(const std::vector<std::string>& args)
     }
     if (project.empty())
         return UsageError("build needs PROJECT.XCD");
-    if (!output.empty() && !IsWritableImageName(output))
+    if (!output.empty() && !HasImageType(output, true))
         return UsageError("cannot tell the image type of '" + output + "' (use one of " + kWritableExtensions + ")");
 
     core::CDocumentX document(host);
