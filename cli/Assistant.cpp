@@ -19,14 +19,6 @@ namespace cli {
 
 namespace {
 
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& out)
-{
-    if (i + 1 >= args.size())
-        return false;
-    out = args[++i];
-    return true;
-}
-
 // The document is run from wherever the desktop starts it, so its image path must not be relative.
 std::string Absolute(const std::string& path)
 {

@@ -26,6 +26,15 @@ int RunAssistantCommand(const std::vector<std::string>& args);
 // Prints "zintrax-cli: text" and the hint to --help, and returns kExitUsage.
 int UsageError(const std::string& text);
 
+// The value after option args[i] into out (i then points at it); false when there is none.
+inline bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& out)
+{
+    if (i + 1 >= args.size())
+        return false;
+    out = args[++i];
+    return true;
+}
+
 // Runs the sub-command that args[0] names (e.g. "project new ...") with the arguments after it.
 struct CSubcommand {
     const char* name;

@@ -17,14 +17,6 @@ namespace cli {
 
 namespace {
 
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& out)
-{
-    if (i + 1 >= args.size())
-        return false;
-    out = args[++i];
-    return true;
-}
-
 int ProjectNew(const std::vector<std::string>& args)
 {
     std::string project, label, target;
