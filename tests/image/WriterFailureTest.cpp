@@ -17,6 +17,32 @@ using platform::FileErrorCause;
 class WriterFailure : public testing_support::WriterTest {
 protected:
     std::vector<CHostEvent> FileErrors() const { return host.Of(CHostEvent::Kind::FileError); }
+
+    // Builds, on the real disk, a tree whose one directory is read from source during the build,
+    // answering the one question with answer; checks that question and returns the build's result.
+    bool BuildFromDisk(const std::string& source, const std::string& image, Answer answer, FileErrorCause cause,
+                       const std::string& named)
+    {
+        host.events.clear();
+        tree.Reset();
+        auto d = testing_support::DirRecord("src");
+        d.scanState = core::kUnread;
+        d.SetSourcePath(source);
+        tree.Insert(0, d, false);
+        host.answers = {answer};
+        image::CZintraISO engine(host);
+        EXPECT_TRUE(engine.OpenFile(platform::OpenMode::Create, false, image));
+        const bool ok = engine.Build(tree, "L", true, nullptr);
+        EXPECT_TRUE(engine.CloseFile(ok, true));
+        const auto errors = FileErrors();
+        EXPECT_EQ(errors.size(), 1u);
+        if (!errors.empty()) {
+            EXPECT_EQ(errors[0].error.cause, cause);
+            EXPECT_EQ(errors[0].error.path, named);
+            EXPECT_EQ(errors[0].buttons, host::Buttons::AbortRetryIgnore);
+        }
+        return ok;
+    }
 };
 
 TEST_F(WriterFailure, VanishedSourceAsksAbortRetryIgnore)
@@ -192,23 +218,8 @@ TEST_F(WriterFailure, FileOf4GiBIsRefusedWhenTheBuildReadsItsDirectory)
     dir.Write("src/small.txt", "s");
     for (Answer answer : {Answer::Ignore, Answer::Abort}) {
         std::filesystem::remove(dir / "out.iso");
-        host.events.clear();
-        tree.Reset();
-        auto d = testing_support::DirRecord("src");
-        d.scanState = core::kUnread;
-        d.SetSourcePath(dir / "src");
-        tree.Insert(0, d, false);
-        host.answers = {answer};
-        image::CZintraISO engine(host);
-        ASSERT_TRUE(engine.OpenFile(platform::OpenMode::Create, false, dir / "out.iso"));
-        const bool ok = engine.Build(tree, "L", true, nullptr);
-        EXPECT_TRUE(engine.CloseFile(ok, true));
+        const bool ok = BuildFromDisk(dir / "src", dir / "out.iso", answer, FileErrorCause::FileTooLarge, dir / "src/huge.bin");
         EXPECT_EQ(ok, answer == Answer::Ignore);
-        const auto errors = FileErrors();
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].error.cause, FileErrorCause::FileTooLarge);
-        EXPECT_EQ(errors[0].error.path, dir / "src/huge.bin");
-        EXPECT_EQ(errors[0].buttons, host::Buttons::AbortRetryIgnore);
         EXPECT_EQ(std::filesystem::exists(dir / "out.iso"), ok);
         if (ok) {
             EXPECT_EQ(std::filesystem::file_size(dir / "out.iso"), 32768u + 7 * 2048);
@@ -235,25 +246,10 @@ TEST_F(WriterFailure, UnreadableDirectoryIsAskedAbout)
     platform::SetFileSystem(previous);
     CTempDir dir;
     ASSERT_TRUE(dir.Valid());
-    for (Answer answer : {Answer::Ignore, Answer::Abort}) {
-        host.events.clear();
-        tree.Reset();
-        auto d = testing_support::DirRecord("gone");
-        d.scanState = core::kUnread;
-        d.SetSourcePath(dir / "no-such-directory");
-        tree.Insert(0, d, false);
-        host.answers = {answer};
-        image::CZintraISO engine(host);
-        ASSERT_TRUE(engine.OpenFile(platform::OpenMode::Create, false, dir / "out.iso"));
-        const bool ok = engine.Build(tree, "L", true, nullptr);
-        EXPECT_TRUE(engine.CloseFile(ok, true));
-        EXPECT_EQ(ok, answer == Answer::Ignore);
-        const auto errors = FileErrors();
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].error.cause, FileErrorCause::NotFound);
-        EXPECT_EQ(errors[0].error.path, dir / "no-such-directory");
-        EXPECT_EQ(errors[0].buttons, host::Buttons::AbortRetryIgnore);
-    }
+    for (Answer answer : {Answer::Ignore, Answer::Abort})
+        EXPECT_EQ(BuildFromDisk(dir / "no-such-directory", dir / "out.iso", answer, FileErrorCause::NotFound,
+                                dir / "no-such-directory"),
+                  answer == Answer::Ignore);
 }
 
 }  // namespace
