@@ -20,7 +20,7 @@ protected:
 
     // Builds, on the real disk, a tree whose one directory is read from source during the build,
     // answering the one question with answer; checks that question and returns the build's result.
-    bool BuildFromDisk(const std::string& source, const std::string& image, Answer answer, FileErrorCause cause,
+    bool BuildFromDisk(const std::string& source, const std::string& target, Answer answer, FileErrorCause cause,
                        const std::string& named)
     {
         host.events.clear();
@@ -31,7 +31,7 @@ protected:
         tree.Insert(0, d, false);
         host.answers = {answer};
         image::CZintraISO engine(host);
-        EXPECT_TRUE(engine.OpenFile(platform::OpenMode::Create, false, image));
+        EXPECT_TRUE(engine.OpenFile(platform::OpenMode::Create, false, target));
         const bool ok = engine.Build(tree, "L", true, nullptr);
         EXPECT_TRUE(engine.CloseFile(ok, true));
         const auto errors = FileErrors();
