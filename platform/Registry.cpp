@@ -915,7 +915,7 @@ std::string FolderFromEnvironment()
     if (const char* folder = std::getenv("ZINTRAX_REGISTRY_DIR"); folder != nullptr && *folder != '\0')
         return folder;
     std::string base;
-    // The base directory specification has relative values ignored.
+    // Relative values are to be ignored, as the XDG base directories say.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/')
         base = config;
     else
