@@ -1,0 +1,258 @@
+#include "app/views/DirectoryContentsModel.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/CodePage.h"
+#include "res/Strings.h"
+
+namespace views {
+
+namespace {
+
+constexpr std::uint32_t kHeadings[] = {61209, 61210, 61211, 61212, 61213};
+constexpr std::uint32_t kExplorerSourceHeading = 61340;
+// A hidden or system item's icon is blended a quarter with the background.
+constexpr qreal kGhostOpacity = 0.75;
+
+QString Text(std::string_view system)
+{
+    return QString::fromStdString(platform::FromSystem(system));
+}
+
+int Sign(long long v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int CompareAsciiCaseless(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+        const char16_t x = fold(a.at(i).unicode()), y = fold(b.at(i).unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return Sign(static_cast<long long>(a.size()) - static_cast<long long>(b.size()));
+}
+
+QIcon Ghosted(const QIcon& icon)
+{
+    QIcon ghost;
+    for (const int side : {16, 32, 48}) {
+        const QPixmap original = icon.pixmap(side);
+        QPixmap faded(original.size());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(kGhostOpacity);
+        painter.drawPixmap(0, 0, original);
+        painter.end();
+        ghost.addPixmap(faded);
+    }
+    return ghost;
+}
+
+}  // namespace
+
+CDirectoryContentsModel::CDirectoryContentsModel(CDiscSource sourceArg, QObject* parentObject)
+    : QAbstractTableModel(parentObject), source(std::move(sourceArg))
+{
+    QStyle* style = QApplication::style();
+    folderIcon = QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
+    fileIcon = QIcon::fromTheme(QStringLiteral("text-x-generic"), style->standardIcon(QStyle::SP_FileIcon));
+    Fill();
+}
+
+const core::CDiscItem* CDirectoryContentsModel::Item(int row) const
+{
+    return row >= 0 && row < static_cast<int>(rows.size()) ? source.tree->GetItem(Slot(row)) : nullptr;
+}
+
+int CDirectoryContentsModel::RowOf(std::uint32_t slot) const
+{
+    const auto found = std::find(rows.begin(), rows.end(), slot);
+    return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+}
+
+int CDirectoryContentsModel::rowCount(const QModelIndex& parentIndex) const
+{
+    return parentIndex.isValid() ? 0 : static_cast<int>(rows.size());
+}
+
+int CDirectoryContentsModel::columnCount(const QModelIndex& parentIndex) const
+{
+    return parentIndex.isValid() ? 0 : ColumnCount;
+}
+
+QString CDirectoryContentsModel::TypeName(const core::CDiscItem& item) const
+{
+    const QMimeType type = item.IsDirectory()
+        ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
+        : mimes.mimeTypeForFile(Text(item.Name()), QMimeDatabase::MatchExtension);
+    // A name the desktop knows no type for shows no type name.
+    return type.isValid() && !type.isDefault() ? type.comment() : QString();
+}
+
+QIcon CDirectoryContentsModel::Icon(const core::CDiscItem& item) const
+{
+    const QString key = item.IsDirectory() ? QStringLiteral("inode/directory")
+                                     : mimes.mimeTypeForFile(Text(item.Name()), QMimeDatabase::MatchExtension).name();
+    const bool ghosted = (item.attributes & (core::kAttrHidden | core::kAttrSystem)) != 0;
+    const QString cacheKey = key + (ghosted ? QStringLiteral("#ghost") : QString());
+    if (const auto found = iconCache.constFind(cacheKey); found != iconCache.cend())
+        return *found;
+    QIcon icon = folderIcon;
+    if (!item.IsDirectory()) {
+        const QMimeType type = mimes.mimeTypeForName(key);
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fileIcon));
+    }
+    if (ghosted)
+        icon = Ghosted(icon);
+    iconCache.insert(cacheKey, icon);
+    return icon;
+}
+
+QVariant CDirectoryContentsModel::data(const QModelIndex& at, int role) const
+{
+    const core::CDiscItem* item = at.isValid() ? Item(at.row()) : nullptr;
+    if (!item)
+        return {};
+    const bool hidden = (item->attributes & (core::kAttrHidden | core::kAttrSystem)) != 0;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (at.column()) {
+        case Name: return DisplayName(*item);
+        case Size:
+            return item->IsDirectory() ? QString() : FormatSize((std::uint64_t{item->size} + 1023) / 1024);
+        case Type: return TypeName(*item);
+        case Date: return QString::fromStdString(core::FormatDate(source.settings->DateFormat, item->dateTime));
+        case Source: return Text(item->SourcePath());
+        default: return {};
+        }
+    case Qt::DecorationRole:
+        return at.column() == Name ? Icon(*item) : QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter | (at.column() == Size ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::ForegroundRole:
+        // The view draws a hidden item's name itself, in the button-text colour.
+        if (hidden && at.column() == Name)
+            return QApplication::palette().color(QPalette::ButtonText);
+        return {};
+    case IndexRole: return QVariant::fromValue<quint32>(Slot(at.row()));
+    case IsDirectoryRole: return item->IsDirectory();
+    case HiddenRole: return hidden;
+    case SortColumnRole: return at.column() == sortColumn;
+    case ChangeStateRole:
+        return source.explorerTree ? int(source.explorerTree->Fields(Slot(at.row())).changeState) : 0;
+    default: return {};
+    }
+}
+
+QVariant CDirectoryContentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const std::uint32_t id = section == Source && source.IsExplorer() ? kExplorerSourceHeading : kHeadings[section];
+        const std::string_view text = res::String(id);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter | (section == Size ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::InitialSortOrderRole:
+        // A click on another heading sorts it ascending.
+        return QVariant::fromValue(Qt::AscendingOrder);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CDirectoryContentsModel::flags(const QModelIndex& at) const
+{
+    return at.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void CDirectoryContentsModel::Fill()
+{
+    rows.clear();
+    const core::CDiscItem* dir = source.tree->GetItem(directory);
+    if (!dir || !dir->IsDirectory())
+        return;
+    for (std::uint32_t c = dir->firstChild; c != 0; c = source.tree->GetItem(c)->nextSibling)
+        if (!source.tree->IsExcluded(c))
+            rows.push_back(c);
+    SortRows();
+}
+
+void CDirectoryContentsModel::SortRows()
+{
+    // Type names come from the desktop's database: looked up once per item, not per comparison.
+    QHash<std::uint32_t, QString> types;
+    if (sortColumn == Type)
+        for (const std::uint32_t slot : rows)
+            types.insert(slot, TypeName(*source.tree->GetItem(slot)));
+    const int d = sortOrder == Qt::AscendingOrder ? 1 : -1;
+    const core::CDiscTree& tree = *source.tree;
+    auto compare = [&](std::uint32_t sa, std::uint32_t sb) {
+        const core::CDiscItem& a = *tree.GetItem(sa);
+        const core::CDiscItem& b = *tree.GetItem(sb);
+        if (a.IsDirectory() != b.IsDirectory())
+            return b.IsDirectory() ? d : -d;
+        int by = 0;
+        switch (sortColumn) {
+        case Name: by = core::CompareNames(a.Name(), b.Name()); break;
+        case Size: by = Sign(static_cast<long long>(a.size) - static_cast<long long>(b.size)); break;
+        case Type: by = CompareAsciiCaseless(types.value(sa), types.value(sb)); break;
+        case Date: by = std::memcmp(a.dateTime, b.dateTime, sizeof a.dateTime); break;
+        case Source: by = core::CompareNames(a.SourcePath(), b.SourcePath()); break;
+        default: break;
+        }
+        return Sign(by) * d;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+}
+
+void CDirectoryContentsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> kept;
+    for (const QModelIndex& at : before)
+        kept.push_back(Slot(at.row()));
+    sortColumn = column;
+    sortOrder = order;
+    SortRows();
+    QModelIndexList after;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        after.push_back(index(RowOf(kept[i]), before[static_cast<qsizetype>(i)].column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The sort column's cells change their background.
+    if (!rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(rows.size()) - 1, ColumnCount - 1), {SortColumnRole});
+}
+
+void CDirectoryContentsModel::SetDirectory(std::uint32_t slot)
+{
+    beginResetModel();
+    directory = slot;
+    Fill();
+    endResetModel();
+}
+
+void CDirectoryContentsModel::Refresh()
+{
+    SetDirectory(directory);
+}
+
+}  // namespace views
