@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/DirectoryList.h"
+#include "core/Text.h"
 
 namespace core {
 
@@ -14,20 +15,6 @@ constexpr std::uint32_t kOutOfMemoryText = 61204;  // "内存不足，程序终�
 constexpr std::uint32_t kDirectoryBlock = 2048;
 constexpr std::uint32_t kDotRecords = 68;          // "." and "..", 34 bytes each
 constexpr std::uint32_t kRecordBase = 34;          // a directory record without its name
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 }  // namespace
 
@@ -424,7 +411,7 @@ restart:
             Remove(c, true);
             return 1;
         }
-        record.SetName(Trim(request.enteredName));
+        record.SetName(TrimBlanks(request.enteredName));
         goto restart;
     }
     return 1;

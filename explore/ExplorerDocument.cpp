@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Bytes.h"
+#include "core/Text.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"
 #include "res/Strings.h"
@@ -45,16 +46,6 @@ bool IsDotRecord(const std::uint8_t* record)
 bool IsJolietDotRecord(const std::uint8_t* record)
 {
     return record[32] == 1 && IsDotRecord(record);
-}
-
-char Fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
 // The label as UCS-2 big-endian, at most 16 characters, for a supplementary volume descriptor.
@@ -446,7 +437,7 @@ bool CDocumentE::RenameVolume(std::string_view text)
     // The root node shows "label (X:)"; an edit that kept that suffix drops it.
     if (text.size() > 4 && text.ends_with(":)") && text[text.size() - 4] == '(')
         text = trimSpaces(text.substr(0, text.size() - 4));
-    if (EqualsNoCase(text, volumeLabel))
+    if (core::EqualsNoCase(text, volumeLabel))
         return false;
     volumeLabel = std::string(text);
     SetModified(true);
@@ -469,7 +460,7 @@ bool CDocumentE::WriteVolumeLabel()
             host.ReportFileError(error, host::Icon::Error);
             return false;
         }
-        if (n < kSector || !EqualsNoCase(std::string_view(reinterpret_cast<const char*>(d + 1), 5), "CD001") || d[6] != 1 ||
+        if (n < kSector || !core::EqualsNoCase(std::string_view(reinterpret_cast<const char*>(d + 1), 5), "CD001") || d[6] != 1 ||
             d[7] != 0 || (d[0] != 1 && d[0] != 2))
             break;
         std::memset(d + 40, 0, 32);

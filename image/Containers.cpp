@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Bytes.h"
+#include "core/Text.h"
 #include "image/TransferBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
@@ -22,22 +23,6 @@ void PutText(std::uint8_t* at, std::size_t size, std::string_view text)
     const std::size_t n = std::min(text.size(), size - 1);
     if (n != 0)
         std::memcpy(at, text.data(), n);
-}
-
-char Fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part)
-{
-    return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                       [](char x, char y) { return Fold(x) == Fold(y); }) != text.end();
 }
 
 // The leading decimal digits of text as a number (0 when there are none), as the emulators name things.
@@ -80,7 +65,7 @@ bool CZintraFCD::AddToEmulatorList()
         if (!registry.KeyExists(Hive::LocalMachine, key))
             continue;
         const auto index = registry.GetString(Hive::LocalMachine, key, "ContainerIndex");
-        if (index && !ContainsNoCase(*index, imagePath))
+        if (index && !core::ContainsNoCase(*index, imagePath))
             (void)registry.SetString(Hive::LocalMachine, key, "ContainerIndex", *index + ";" + imagePath);
         break;
     }
@@ -116,7 +101,7 @@ bool CZintraVCD::AddToEmulatorList()
         if (number < 9999 && number > highest)
             highest = number;
         const auto file = registry.GetString(Hive::LocalMachine, list + "\\" + name, "Fname");
-        if (file && EqualsNoCase(*file, imagePath)) {
+        if (file && core::EqualsNoCase(*file, imagePath)) {
             listed = true;  // listed already: its key is refreshed, in the subkeys' order its own number
             break;
         }
@@ -219,7 +204,7 @@ bool CZintraVaporCD::AddToEmulatorList()
     std::string freeSlot;
     for (const auto& value : registry.Values(Hive::CurrentUser, list)) {
         const std::string_view data = value.type == platform::RegType::String ? std::string_view(value.text) : "?";
-        if (EqualsNoCase(data, imagePath))
+        if (core::EqualsNoCase(data, imagePath))
             return true;  // listed already
         if (data.empty()) {
             if (freeSlot.empty())

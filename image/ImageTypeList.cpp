@@ -3,25 +3,11 @@
 #include <algorithm>
 
 #include "image/Containers.h"
+#include "core/Text.h"
 
 namespace image {
 
 namespace {
-
-char Fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 template <class Engine>
 std::unique_ptr<CZintra> Make(host::IHost& host)
@@ -52,7 +38,7 @@ void CImageTypeList::Add(CImageType row)
 const CImageType* CImageTypeList::FindByDescription(std::string_view text) const
 {
     for (const auto& row : rows)
-        if (EqualsNoCase(row.description, text))
+        if (core::EqualsNoCase(row.description, text))
             return &row;
     return nullptr;
 }
@@ -62,7 +48,7 @@ const CImageType* CImageTypeList::FindByFileName(std::string_view name) const
     const auto dot = name.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot + 1);
     for (const auto& row : rows)
-        if (EqualsNoCase(row.extension, extension))
+        if (core::EqualsNoCase(row.extension, extension))
             return &row;
     return nullptr;
 }
@@ -70,14 +56,14 @@ const CImageType* CImageTypeList::FindByFileName(std::string_view name) const
 bool CImageTypeList::EndsWithExtension(const CImageType& row, std::string_view name)
 {
     const std::size_t n = row.extension.size() + 1;
-    return name.size() > n && name[name.size() - n] == '.' && EqualsNoCase(name.substr(name.size() - row.extension.size()), row.extension);
+    return name.size() > n && name[name.size() - n] == '.' && core::EqualsNoCase(name.substr(name.size() - row.extension.size()), row.extension);
 }
 
 std::string CImageTypeList::StripImageExtensions(std::string_view name) const
 {
-    while (!name.empty() && IsBlank(name.front()))
+    while (!name.empty() && core::IsBlank(name.front()))
         name.remove_prefix(1);
-    while (!name.empty() && IsBlank(name.back()))
+    while (!name.empty() && core::IsBlank(name.back()))
         name.remove_suffix(1);
     // Trailing dots go before each look at the extension, so that "Disc.fcd." loses ".fcd" too.
     for (;;) {
@@ -100,7 +86,7 @@ std::unique_ptr<CZintra> CImageTypeList::CreateEngine(std::string_view path, hos
         return nullptr;
     const std::string_view extension = last.substr(dot + 1);
     for (const auto& row : rows) {
-        if (EqualsNoCase(row.extension, extension)) {
+        if (core::EqualsNoCase(row.extension, extension)) {
             auto engine = row.create(host);
             engine->imagePath = std::string(path);
             return engine;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Bytes.h"
+#include "core/Text.h"
 #include "image/TransferBuffer.h"
 #include "image/Zintra.h"
 
@@ -14,11 +15,6 @@ namespace {
 constexpr std::uint8_t kPrimaryDescriptor[8] = {1, 'C', 'D', '0', '0', '1', 1, 0};
 constexpr std::uint8_t kSupplementaryDescriptor[8] = {2, 'C', 'D', '0', '0', '1', 1, 0};
 constexpr std::size_t kRecognizeBytes = 8192;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 }  // namespace
 
@@ -36,7 +32,7 @@ bool CZintra::TakeVolumeDescriptor(const std::uint8_t* d)
     std::size_t n = 0;
     while (n < 32 && d[40 + n] != 0)
         ++n;
-    while (n > 0 && IsBlank(static_cast<char>(d[40 + n - 1])))
+    while (n > 0 && core::IsBlank(static_cast<char>(d[40 + n - 1])))
         --n;
     volumeLabel.assign(reinterpret_cast<const char*>(d + 40), n);
     dataSize = static_cast<std::uint32_t>(bytes);

@@ -1,5 +1,6 @@
 #include "vdrive/DriveTypeList.h"
 
+#include "core/Text.h"
 #include "res/Strings.h"
 
 namespace vdrive {
@@ -26,20 +27,6 @@ constexpr CTypeRow kRows[] = {
     {&Make<CVdriverParagon>, 158, 3, 61357, 61358},
 };
 
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -60,7 +47,7 @@ CDriveTypeList::CDriveTypeList()
 const CDriveType* CDriveTypeList::ByLabel(std::string_view label) const
 {
     for (const auto& e : entries)
-        if (EqualsNoCase(e.label, label))
+        if (core::EqualsNoCase(e.label, label))
             return &e;
     return nullptr;
 }

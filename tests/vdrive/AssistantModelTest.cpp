@@ -17,16 +17,8 @@ using fixture::Bytes;
 using testing_support::CHostEvent;
 using testing_support::CScriptedHost;
 
-Bytes ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& b)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using fixture::ReadAll;
+using fixture::WriteAll;
 
 class AssistantModel : public ::testing::Test {
 protected:

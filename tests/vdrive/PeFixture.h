@@ -3,6 +3,7 @@
 // images, icon files, icon groups, and a PE32 program with one ".rsrc" section whose resource
 // tree holds the given resources in the given order.
 
+#include <fstream>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,17 @@
 namespace fixture {
 
 using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const std::string& path, const Bytes& b)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
 
 inline void Put16(Bytes& b, std::size_t at, std::uint32_t v)
 {
