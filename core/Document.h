@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/DiscTree.h"
+#include "core/Settings.h"
 #include "host/Host.h"
 
 namespace core {
@@ -36,10 +37,6 @@ public:
     // The main window's title (UTF-8): the application, " - ", and the path or "无标题" (61443).
     std::string TitleText() const;
     host::IHost& Host() const { return host; }
-
-    // The extension of the image type chosen for builds (the CDType setting). Empty until the
-    // settings are loaded, which make an empty text "FCD".
-    std::string discType;
 
 protected:
     void SetPath(std::string_view newPath) { path = newPath; }
@@ -77,6 +74,8 @@ public:
     std::string volumeLabel;  // system code page; at most 63 bytes are stored
     std::string targetImage;  // the image file a build writes; system code page, at most 259 bytes stored
     std::uint32_t currentDir = 0;  // the directory that the list view shows and that adding fills
+    // The options and the window's layout; settings.CDType is the image type chosen for builds.
+    CBuilderSettings settings;
 
 private:
     CDiscTreeX tree;

@@ -1,6 +1,7 @@
 // Build-time generator: reads strings.txt (number TAB text, escapes \n \t \\, "#" comments) and
 // writes a C++ source with the entries sorted by number. Any malformed line or repeated number
-// stops the build with the line named.
+// stops the build with the line named. With --captions it reads captions.txt instead (dialog TAB
+// control TAB text, control -1 for unnumbered labels, which may repeat) into a sorted table.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -52,12 +54,90 @@ std::string CLiteral(const std::string& text)
     return out + "\"";
 }
 
+bool ParseNumber(const std::string& field, long long& value)
+{
+    if (field.empty() || field.size() > 11)
+        return false;
+    std::size_t i = field[0] == '-' ? 1 : 0;
+    if (i == field.size())
+        return false;
+    value = 0;
+    for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9')
+            return false;
+        value = value * 10 + (field[i] - '0');
+    }
+    if (field[0] == '-')
+        value = -value;
+    return true;
+}
+
+bool WriteFile(const char* path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file) {
+        std::cerr << path << ": cannot write\n";
+        return false;
+    }
+    return true;
+}
+
+int MakeCaptions(const char* inPath, const char* outPath)
+{
+    std::ifstream in(inPath, std::ios::binary);
+    if (!in) {
+        std::cerr << inPath << ": cannot open\n";
+        return 1;
+    }
+    // (dialog, control, order of appearance) -> text; unnumbered labels keep their file order.
+    std::map<std::tuple<long long, long long, int>, std::string> table;
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto tab1 = line.find('\t');
+        const auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        long long dialog = 0, control = 0;
+        std::string text;
+        if (tab2 == std::string::npos || !ParseNumber(line.substr(0, tab1), dialog) || dialog < 0 ||
+            !ParseNumber(line.substr(tab1 + 1, tab2 - tab1 - 1), control) || control < -1 ||
+            !Unescape(line.substr(tab2 + 1), text)) {
+            std::cerr << inPath << ":" << lineNo << ": expected DIALOG<TAB>CONTROL<TAB>TEXT\n";
+            return 1;
+        }
+        const int order = control == -1 ? lineNo : 0;
+        if (!table.emplace(std::make_tuple(dialog, control, order), text).second) {
+            std::cerr << inPath << ":" << lineNo << ": control " << control << " of dialog " << dialog
+                      << " appears twice\n";
+            return 1;
+        }
+    }
+    std::ostringstream out;
+    out << "// Generated from captions.txt; edit that file instead.\n"
+           "#include \"res/Captions.h\"\n\n"
+           "namespace res::detail {\n\n"
+           "namespace {\n"
+           "constexpr CCaptionEntry kTable[] = {\n";
+    for (const auto& [key, text] : table)
+        out << "    {" << std::get<0>(key) << ", " << std::get<1>(key) << ", " << CLiteral(text) << "},\n";
+    out << "};\n"
+           "}  // namespace\n\n"
+           "std::span<const CCaptionEntry> GeneratedCaptionTable() { return kTable; }\n\n"
+           "}  // namespace res::detail\n";
+    return WriteFile(outPath, out.str()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--captions")
+        return MakeCaptions(argv[2], argv[3]);
     if (argc != 3) {
-        std::cerr << "usage: MakeStringTable strings.txt out.cpp\n";
+        std::cerr << "usage: MakeStringTable strings.txt out.cpp | --captions captions.txt out.cpp\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -103,11 +183,5 @@ int main(int argc, char** argv)
            "std::span<const CStringEntry> GeneratedStringTable() { return kTable; }\n\n"
            "}  // namespace res::detail\n";
 
-    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
-    file << out.str();
-    if (!file) {
-        std::cerr << argv[2] << ": cannot write\n";
-        return 1;
-    }
-    return 0;
+    return WriteFile(argv[2], out.str()) ? 0 : 1;
 }
