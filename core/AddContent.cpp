@@ -1,0 +1,123 @@
+#include "core/AddContent.h"
+
+#include "core/DiskContent.h"
+#include "platform/Clock.h"
+
+namespace core {
+
+namespace {
+
+// The folder chooser and the file dialog may hand a path with its separator still on; the file
+// system's root keeps its only one.
+std::string_view WithoutTrailingSlash(std::string_view path)
+{
+    if (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+bool CurrentHasChildren(CDocumentX& doc)
+{
+    return doc.Tree().GetItem(doc.currentDir)->firstChild != 0;
+}
+
+// Fills record from the disk entry at path; Missing when it cannot be had (the host was told why
+// unless the path simply does not exist).
+FillResult FillFrom(std::string_view path, CDiscItem& record, host::IHost& host)
+{
+    record = CDiscItem{};
+    if (!record.SetSourcePath(path)) {
+        host.ReportFileError({platform::FileErrorCause::BadPath, std::string(path), 0}, host::Icon::Warning);
+        return FillResult::Missing;
+    }
+    return FillFromDisk(record, host);
+}
+
+CDiscItem MadeUp(std::string_view name)
+{
+    CDiscItem record{};
+    record.SetName(name);
+    const platform::CLocalTime now = platform::LocalNow();
+    SetDateTime(record, now.year, now.month, now.day, now.hour, now.minute, now.second);
+    return record;
+}
+
+// One item under the current directory, asking about its name only when it may have a namesake.
+bool InsertChecked(CDocumentX& doc, CDiscItem& record)
+{
+    doc.Tree().conflictPolicy = 0;
+    doc.Tree().Insert(doc.currentDir, record, CurrentHasChildren(doc));
+    doc.SetModified();
+    return true;
+}
+
+}  // namespace
+
+bool AddDirectory(CDocumentX& doc, std::string_view systemPath)
+{
+    CDiscItem record;
+    if (FillFrom(WithoutTrailingSlash(systemPath), record, doc.Host()) != FillResult::Directory)
+        return false;
+    return InsertChecked(doc, record);
+}
+
+bool AddDirectoryContents(CDocumentX& doc, std::string_view systemPath)
+{
+    doc.Tree().conflictPolicy = 0;
+    const bool check = CurrentHasChildren(doc);
+    if (ScanDirectory(doc.Tree(), doc.currentDir, WithoutTrailingSlash(systemPath), check) == 0)
+        return false;
+    doc.SetModified();
+    return true;
+}
+
+bool AddFiles(CDocumentX& doc, std::string_view directory, std::span<const std::string> names)
+{
+    if (names.empty())
+        return false;
+    std::string folder(directory);
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    // Noted once: the first file added must not make the others ask about each other's names.
+    const bool check = CurrentHasChildren(doc);
+    doc.Tree().conflictPolicy = 0;
+    CDiscItem record;
+    for (const std::string& name : names) {
+        std::string path = folder;
+        path += '/';
+        path += name;
+        if (FillFrom(path, record, doc.Host()) != FillResult::Missing)
+            doc.Tree().Insert(doc.currentDir, record, check);
+    }
+    doc.SetModified();
+    return true;
+}
+
+bool AddDropped(CDocumentX& doc, std::span<const std::string> paths)
+{
+    if (paths.empty())
+        return false;
+    CDiscItem record;
+    for (const std::string& path : paths)
+        if (FillFrom(path, record, doc.Host()) != FillResult::Missing)
+            doc.Tree().Insert(doc.currentDir, record, false);
+    doc.SetModified();
+    return true;
+}
+
+bool AddEmptyDirectory(CDocumentX& doc, std::string_view name)
+{
+    CDiscItem record = MadeUp(name);
+    record.dirCounter = 1;
+    record.scanState = kRead;
+    return InsertChecked(doc, record);
+}
+
+bool AddEmptyFile(CDocumentX& doc, std::string_view name, std::uint32_t size)
+{
+    CDiscItem record = MadeUp(name);
+    record.size = size;
+    return InsertChecked(doc, record);
+}
+
+}  // namespace core
