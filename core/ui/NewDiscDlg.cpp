@@ -1,0 +1,220 @@
+#include "core/ui/NewDiscDlg.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/IconComboBox.h"
+#include "components/Text.h"
+#include "res/ui/Images.h"
+
+namespace coreui {
+
+namespace {
+
+constexpr std::uint32_t kPropertiesCaption = 61218;   // "光盘属性"
+constexpr std::uint32_t kBuildPromptCaption = 61223;  // "输入虚拟光盘文件名称"
+constexpr std::uint32_t kShowAtStartTip = 61240;      // "每次启动ZintraX时都显示本窗口"
+constexpr std::uint32_t kLabelTip = 61241;            // "输入光盘卷标。可选"
+constexpr std::uint32_t kFileNameTip = 61242;         // "输入虚拟光盘文件名称"
+constexpr std::uint32_t kBrowseTip = 61243;           // "弹出文件浏览窗口"
+constexpr std::uint32_t kTypeTip = 61284;             // "选择虚拟光驱类型"
+constexpr int kBrowseIcon = 165;
+
+CNewDiscDlg::BrowseHook& Hook()
+{
+    static CNewDiscDlg::BrowseHook hook;
+    return hook;
+}
+
+QString AskSaveName(QWidget* owner, const CNewDiscDlg::CSaveRequest& request)
+{
+    QFileDialog dialog(owner, QString(), QString(), request.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+// The file dialog's filter of one type: its description already names the pattern as
+// "(*.FCD)"; a description without it gets one.
+QString FilterOf(const image::CImageType& row)
+{
+    const QString description = components::FromSystem(row.description);
+    const QString pattern = QStringLiteral("*.") + components::FromSystem(row.extension);
+    if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'), Qt::CaseInsensitive))
+        return description;
+    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+}  // namespace
+
+void CNewDiscDlg::SetBrowseHook(BrowseHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+CNewDiscDlg::CNewDiscDlg(core::CDocumentX& docRef, const image::CImageTypeList& typesRef, Form formValue,
+                         QWidget* owner)
+    : CDialogBase(kDialog, owner), doc(docRef), types(typesRef), form(formValue)
+{
+    fileName = Numbered(new QLineEdit(this), kFileName);
+    fileName->setMinimumWidth(FromDialogUnits(150, 0).width());
+    auto* browse = Numbered(new QToolButton(this), kBrowse);
+    const QIcon browseIcon = resui::Icon(kBrowseIcon);
+    if (browseIcon.isNull())
+        browse->setText(QStringLiteral("..."));
+    else
+        browse->setIcon(browseIcon);
+    label = Numbered(new QLineEdit(this), kLabel);
+    typeList = Numbered(new components::CIconComboBox(this), kType);
+    showAtStart = Numbered(new QCheckBox(components::Caption(kDialog, kShowAtStart), this), kShowAtStart);
+
+    const auto caption = [&](int id, QWidget* buddy) {
+        auto* text = new QLabel(components::Caption(kDialog, id), this);
+        text->setBuddy(buddy);
+        return text;
+    };
+    auto* grid = new QGridLayout;
+    grid->addWidget(caption(kFileName, fileName), 0, 0);
+    grid->addWidget(fileName, 0, 1);
+    grid->addWidget(browse, 0, 2);
+    grid->addWidget(caption(kLabel, label), 1, 0);
+    grid->addWidget(label, 1, 1, 1, 2);
+    grid->addWidget(caption(kType, typeList), 2, 0);
+    grid->addWidget(typeList, 2, 1, 1, 2);
+    grid->addWidget(showAtStart, 3, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* ok = Numbered(buttons->addButton(components::Caption(kDialog, 1), QDialogButtonBox::AcceptRole), 1);
+    Numbered(buttons->addButton(components::Caption(kDialog, 2), QDialogButtonBox::RejectRole), 2);
+    ok->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+    // Hidden rows take no room, and nothing shrinks below what its text needs.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    FillTypes();
+    showAtStart->setChecked(doc.settings.Startup != 0);
+    if (form != Form::NewProject) {
+        showAtStart->hide();
+        fileName->setText(components::FromSystem(doc.targetImage));
+        label->setText(components::FromSystem(doc.volumeLabel));
+        setWindowTitle(components::Text(form == Form::Properties ? kPropertiesCaption : kBuildPromptCaption));
+    }
+
+    SetTip(showAtStart, kShowAtStartTip);
+    SetTip(label, kLabelTip);
+    SetTip(fileName, kFileNameTip);
+    SetTip(browse, kBrowseTip);
+    SetTip(typeList, kTypeTip);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNewDiscDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNewDiscDlg::reject);
+    connect(browse, &QToolButton::clicked, this, &CNewDiscDlg::Browse);
+    fileName->installEventFilter(this);
+    // The list's pop-up hides however it closes: a choice, Esc, or a click elsewhere.
+    typePopup = typeList->view()->window();
+    typePopup->installEventFilter(this);
+    fileName->setFocus();
+}
+
+CNewDiscDlg::~CNewDiscDlg()
+{
+    // The children outlive this part of the dialog and may still lose the focus while they go.
+    fileName->removeEventFilter(this);
+    typePopup->removeEventFilter(this);
+}
+
+void CNewDiscDlg::FillTypes()
+{
+    std::string proposed = doc.targetImage;
+    if (proposed.empty()) {
+        proposed = doc.settings.CDType;
+        proposed += '.';
+        proposed += doc.settings.CDType;
+    }
+    int selected = -1;
+    for (const image::CImageType& row : types.Rows()) {
+        if (!row.Writable())
+            continue;
+        const int at = typeList->InsertItem(-1, resui::Icon(static_cast<int>(row.icon & 0xFFFF)),
+                                            components::FromSystem(row.description), QString());
+        if (selected < 0 && image::CImageTypeList::EndsWithExtension(row, proposed))
+            selected = at;
+    }
+    typeList->setCurrentIndex(selected < 0 ? 0 : selected);
+}
+
+const image::CImageType* CNewDiscDlg::SelectedType() const
+{
+    return types.FindByDescription(components::ToSystem(typeList->currentText()));
+}
+
+void CNewDiscDlg::ApplyExtensionRule()
+{
+    const image::CImageType* row = SelectedType();
+    if (!row)
+        return;
+    std::string name = types.StripImageExtensions(components::ToSystem(fileName->text()));
+    if (!name.empty()) {
+        name += '.';
+        name += row->extension;
+    }
+    const QString text = components::FromSystem(name);
+    if (text != fileName->text())
+        fileName->setText(text);
+}
+
+bool CNewDiscDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fileName && event->type() == QEvent::FocusOut) {
+        ApplyExtensionRule();
+    } else if (watched == typePopup && event->type() == QEvent::Hide) {
+        ApplyExtensionRule();
+        fileName->setFocus();
+    }
+    return CDialogBase::eventFilter(watched, event);
+}
+
+void CNewDiscDlg::Browse()
+{
+    const image::CImageType* row = SelectedType();
+    CSaveRequest request;
+    if (row) {
+        request.filter = FilterOf(*row);
+        request.defaultSuffix = components::FromSystem(row->extension);
+    }
+    request.initialName = fileName->text();
+    const QString chosen = Hook() ? Hook()(this, request) : AskSaveName(this, request);
+    if (!chosen.isEmpty())
+        fileName->setText(chosen);
+}
+
+void CNewDiscDlg::accept()
+{
+    ApplyExtensionRule();
+    doc.targetImage = components::ToSystem(fileName->text());
+    doc.volumeLabel = components::ToSystem(label->text());
+    doc.settings.Startup = showAtStart->isChecked() ? 1 : 0;
+    if (const image::CImageType* row = SelectedType())
+        doc.settings.CDType = row->extension;
+    CDialogBase::accept();
+}
+
+}  // namespace coreui
