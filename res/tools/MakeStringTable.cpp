@@ -3,8 +3,9 @@
 // stops the build with the line named. With --captions it reads captions.txt instead (dialog TAB
 // control TAB text, control -1 for unnumbered labels, which may repeat) into a sorted table.
 
+#include "GeneratorText.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -14,74 +15,10 @@
 
 namespace {
 
-bool Unescape(const std::string& in, std::string& out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            out += in[i];
-            continue;
-        }
-        if (++i == in.size())
-            return false;
-        switch (in[i]) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        default: return false;
-        }
-    }
-    return true;
-}
-
-// Every byte outside printable ASCII becomes an octal escape: three digits always, so no
-// following digit can extend it.
-std::string CLiteral(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7f && c != '?') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03o", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
-
-bool ParseNumber(const std::string& field, long long& value)
-{
-    if (field.empty() || field.size() > 11)
-        return false;
-    std::size_t i = field[0] == '-' ? 1 : 0;
-    if (i == field.size())
-        return false;
-    value = 0;
-    for (; i < field.size(); ++i) {
-        if (field[i] < '0' || field[i] > '9')
-            return false;
-        value = value * 10 + (field[i] - '0');
-    }
-    if (field[0] == '-')
-        value = -value;
-    return true;
-}
-
-bool WriteFile(const char* path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file) {
-        std::cerr << path << ": cannot write\n";
-        return false;
-    }
-    return true;
-}
+using restool::CLiteral;
+using restool::ParseNumber;
+using restool::Unescape;
+using restool::WriteFile;
 
 int MakeCaptions(const char* inPath, const char* outPath)
 {

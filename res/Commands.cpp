@@ -1,0 +1,53 @@
+#include "res/Commands.h"
+
+#include <algorithm>
+
+namespace res {
+
+namespace detail {
+// CommandTableData.cpp, made from commands.txt.
+std::span<const CCommandEntry> GeneratedCommands();
+std::span<const CAcceleratorEntry> GeneratedAccelerators();
+std::span<const CMenuEntry> GeneratedMenus();
+std::span<const CToolbarEntry> GeneratedToolbars();
+}  // namespace detail
+
+std::span<const CCommandEntry> Commands()
+{
+    return detail::GeneratedCommands();
+}
+
+const CCommandEntry* FindCommand(std::uint32_t id)
+{
+    const auto table = detail::GeneratedCommands();
+    const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                     [](const CCommandEntry& e, std::uint32_t key) { return e.id < key; });
+    return it != table.end() && it->id == id ? &*it : nullptr;
+}
+
+std::span<const CAcceleratorEntry> Accelerators(std::int32_t table)
+{
+    const auto all = detail::GeneratedAccelerators();
+    const auto [first, last] = std::equal_range(
+        all.begin(), all.end(), CAcceleratorEntry{table, {}, 0, {}, 0},
+        [](const CAcceleratorEntry& a, const CAcceleratorEntry& b) { return a.table < b.table; });
+    return {first, last};
+}
+
+const CMenuEntry* FindMenu(std::int32_t id)
+{
+    for (const CMenuEntry& menu : detail::GeneratedMenus())
+        if (menu.id == id)
+            return &menu;
+    return nullptr;
+}
+
+std::span<const std::uint32_t> ToolbarButtons(std::int32_t id)
+{
+    for (const CToolbarEntry& toolbar : detail::GeneratedToolbars())
+        if (toolbar.id == id)
+            return toolbar.buttons;
+    return {};
+}
+
+}  // namespace res
