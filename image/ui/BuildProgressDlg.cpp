@@ -1,0 +1,335 @@
+#include "image/ui/BuildProgressDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "components/MessageBox.h"
+#include "components/Text.h"
+
+namespace image::ui {
+
+namespace {
+
+constexpr std::uint32_t kBuilt = 61226;        // "创建完成！"
+constexpr std::uint32_t kFailed = 61227;       // "创建失败！"
+constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLineEdit* ReadOnlyLine(QWidget* parent)
+{
+    auto* line = new QLineEdit(parent);
+    line->setReadOnly(true);
+    line->setFocusPolicy(Qt::NoFocus);
+    return line;
+}
+
+}  // namespace
+
+// The worker's side: each report waits until the dialog has shown it, so texts passed by view
+// stay valid, and the gate right after it then holds the worker when the user paused meanwhile.
+class CBuildProgressDlg::CSink : public host::IProgressSink {
+public:
+    explicit CSink(CBuildProgressDlg& owner) : dialog(owner) {}
+
+    template <class F>
+    void Send(F&& call)
+    {
+        QMetaObject::invokeMethod(dialog.relay, std::forward<F>(call), Qt::BlockingQueuedConnection);
+    }
+
+    void SetJobText(std::uint32_t id) override
+    {
+        Send([this, id] { dialog.OnJobText(components::Text(id)); });
+    }
+    void SetJobText(std::string_view text) override
+    {
+        Send([this, text] { dialog.OnJobText(components::FromSystem(text)); });
+    }
+    void SetTotal(std::uint64_t bytes) override
+    {
+        Send([this, bytes] { dialog.OnTotal(bytes); });
+    }
+    void Advance(std::uint64_t bytes) override
+    {
+        Send([this, bytes] { dialog.OnAdvance(bytes); });
+    }
+
+private:
+    CBuildProgressDlg& dialog;
+};
+
+std::uint64_t CBuildProgressDlg::SteadyMilliseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBuildProgressModel::Clock ticks)
+    : CDialogBase(kDialog, mainWnd),
+      job(buildJob),
+      mainWindow(mainWnd),
+      clock(std::move(ticks)),
+      sink(std::make_unique<CSink>(*this)),
+      relay(new QObject(this))
+{
+    imageName = Numbered(ReadOnlyLine(this), kImageName);
+    imageName->setMinimumWidth(FromDialogUnits(220, 0).width());
+    timeLine = Numbered(ReadOnlyLine(this), kTimeLine);
+    statusLine = Numbered(ReadOnlyLine(this), kStatusLine);
+    bar = Numbered(new QProgressBar(this), kProgress);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+
+    const auto button = [this](int id) {
+        return Numbered(new QPushButton(components::Caption(kDialog, id), this), id);
+    };
+    pauseButton = button(kPause);
+    resumeButton = button(kResume);
+    cancelButton = button(kCancel);
+    closeButton = button(kClose);
+    resumeButton->hide();
+    closeButton->hide();
+    closeButton->setEnabled(false);
+
+    connect(pauseButton, &QPushButton::clicked, this, &CBuildProgressDlg::Pause);
+    connect(resumeButton, &QPushButton::clicked, this, &CBuildProgressDlg::Resume);
+    connect(cancelButton, &QPushButton::clicked, this, &CBuildProgressDlg::reject);
+    connect(closeButton, &QPushButton::clicked, this, &CBuildProgressDlg::accept);
+
+    // Pause and Resume share one place, Cancel and Close another: only one of each pair shows.
+    auto* buttons = new QGridLayout;
+    buttons->setColumnStretch(0, 1);
+    buttons->addWidget(pauseButton, 0, 1);
+    buttons->addWidget(resumeButton, 0, 1);
+    buttons->addWidget(cancelButton, 0, 2);
+    buttons->addWidget(closeButton, 0, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(imageName);
+    layout->addWidget(timeLine);
+    layout->addWidget(statusLine);
+    layout->addWidget(bar);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    cancelButton->setFocus();
+}
+
+CBuildProgressDlg::~CBuildProgressDlg()
+{
+    if (thread.joinable()) {
+        // The worker may be waiting for this thread to take a report or to answer one of its own
+        // questions: let those through (reports are no longer shown) until it has stopped.
+        closing = true;
+        job.engine->Abort();
+        gate.Abort();
+        while (!workerDone.load())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        thread.join();
+    }
+    if (mainWindow && !mainTitle.isEmpty())
+        mainWindow->setWindowTitle(mainTitle);
+}
+
+void CBuildProgressDlg::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (!started)
+        Start();
+}
+
+void CBuildProgressDlg::Start()
+{
+    started = true;
+    mainTitle = mainWindow ? mainWindow->windowTitle() : QString();
+    ownTitle = windowTitle();
+    model = std::make_unique<CBuildProgressModel>(mainTitle.toStdString(), ownTitle.toStdString(), clock);
+    running = true;
+    thread = std::thread([this] {
+        sink->Send([this] { OnStarted(); });
+        bool built = false;
+        try {
+            built = BuildThreadProc(job, *sink, gate);
+        } catch (...) {
+            built = false;
+        }
+        workerDone.store(true);
+        // Queued behind the last report, so the dialog has shown everything before it ends.
+        QMetaObject::invokeMethod(relay, [this, built] { OnEnded(built); }, Qt::QueuedConnection);
+    });
+}
+
+void CBuildProgressDlg::OnStarted()
+{
+    if (closing)
+        return;
+    model->Started(job.imagePath);
+    imageName->setText(FromUtf8(model->ImageNameLine()));
+}
+
+void CBuildProgressDlg::OnJobText(const QString& text)
+{
+    if (!closing)
+        statusLine->setText(text);
+}
+
+void CBuildProgressDlg::OnTotal(std::uint64_t bytes)
+{
+    if (!closing)
+        model->SetTotal(bytes);
+}
+
+void CBuildProgressDlg::OnAdvance(std::uint64_t bytes)
+{
+    if (closing)
+        return;
+    if (model->Advance(bytes))
+        ShowPercent();
+    ShowTimeLine();
+}
+
+void CBuildProgressDlg::ShowPercent()
+{
+    const int percent = model->Percent();
+    bar->setValue(percent);
+    if (mainWindow)
+        mainWindow->setWindowTitle(FromUtf8(model->MainWindowTitle()));
+    setWindowTitle(FromUtf8(model->DialogTitle()));
+    Q_EMIT PercentChanged(percent);
+}
+
+void CBuildProgressDlg::ShowTimeLine()
+{
+    timeLine->setText(FromUtf8(model->TimeLine()));
+}
+
+void CBuildProgressDlg::JoinWorker()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
+void CBuildProgressDlg::OnEnded(bool succeeded)
+{
+    if (closing)
+        return;
+    if (asking) {
+        // The worker was past its last report when Cancel was pressed: end once it is answered.
+        pendingEnd = succeeded ? 1 : 0;
+        return;
+    }
+    // Posted after the worker's last call: it has returned or is about to.
+    JoinWorker();
+    running = false;
+    if (!succeeded) {
+        const QString text = components::Text(kFailed);
+        statusLine->setText(text);
+        Q_EMIT StatusText(text);
+        done(QDialog::Rejected);
+        return;
+    }
+    const int before = model->Percent();
+    model->Ended(true);
+    if (model->Percent() != before)
+        ShowPercent();
+    ShowTimeLine();
+    pauseButton->setEnabled(false);
+    resumeButton->setEnabled(false);
+    cancelButton->hide();
+    closeButton->show();
+    closeButton->setEnabled(true);
+    closeButton->setDefault(true);
+    const QString text = components::Text(kBuilt);
+    statusLine->setText(text);
+    Q_EMIT StatusText(text);
+    closeButton->setFocus();
+}
+
+void CBuildProgressDlg::Pause()
+{
+    if (!running || model->Paused())
+        return;
+    model->Pause();
+    pauseButton->hide();
+    resumeButton->show();
+    resumeButton->setFocus();
+    gate.Pause();
+}
+
+void CBuildProgressDlg::Resume()
+{
+    if (!running || !model->Paused())
+        return;
+    model->Resume();
+    pauseButton->show();
+    resumeButton->hide();
+    pauseButton->setFocus();
+    gate.Resume();
+}
+
+void CBuildProgressDlg::reject()
+{
+    if (!running) {
+        CDialogBase::reject();
+        return;
+    }
+    Cancel();
+}
+
+void CBuildProgressDlg::closeEvent(QCloseEvent* event)
+{
+    if (!running) {
+        CDialogBase::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    Cancel();
+}
+
+void CBuildProgressDlg::Cancel()
+{
+    if (asking)
+        return;
+    model->AskingToCancel();
+    pauseButton->show();
+    resumeButton->hide();
+    gate.Pause();
+    asking = true;
+    const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
+                                                           host::Icon::Question, host::Answer::Yes);
+    asking = false;
+    if (answer == host::Answer::Yes) {
+        job.engine->Abort();
+        gate.Abort();
+    } else {
+        model->CancelDeclined();
+    }
+    // Also a job paused before the question runs again: after No it goes on, after Yes it fails.
+    gate.Resume();
+    if (pendingEnd >= 0) {
+        const bool succeeded = pendingEnd == 1;
+        pendingEnd = -1;
+        OnEnded(succeeded);
+    }
+}
+
+bool RunBuildDialog(CBuildJob& job, QWidget* mainWindow, std::function<void(const QString&)> statusText)
+{
+    CBuildProgressDlg dialog(job, mainWindow);
+    if (statusText)
+        QObject::connect(&dialog, &CBuildProgressDlg::StatusText, &dialog,
+                         [&statusText](const QString& text) { statusText(text); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace image::ui

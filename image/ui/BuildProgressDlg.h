@@ -1,0 +1,117 @@
+#pragma once
+// The progress dialog of a build. Showing it starts the job on a worker thread; the worker's
+// reports come back onto the user's thread as blocking calls (the worker waits until each is shown)
+// and its end as a queued call after the last report. Pause holds the worker at its next report,
+// Cancel asks first (holding the worker meanwhile) and on Yes aborts the engine.
+//
+// A failed build (also an aborted one) ends the dialog with Rejected at once; a successful one
+// shows Close and ends with Accepted when the user presses it. Esc, Cancel and the close box after
+// the end give Rejected.
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "components/DialogBase.h"
+#include "core/JobGate.h"
+#include "image/BuildJob.h"
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace image::ui {
+
+class CBuildProgressDlg : public components::CDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int kDialog = 141;
+    static constexpr int kImageName = 1326;
+    static constexpr int kTimeLine = 1314;
+    static constexpr int kStatusLine = 1034;
+    static constexpr int kProgress = 1005;
+    static constexpr int kPause = 1130;
+    static constexpr int kResume = 1131;
+    static constexpr int kCancel = 2;
+    static constexpr int kClose = 1;
+
+    // Milliseconds of a steady clock.
+    static std::uint64_t SteadyMilliseconds();
+
+    // mainWindow (may be null) owns the dialog and carries the percentage in its title while the
+    // job runs. The job must outlive the dialog.
+    CBuildProgressDlg(CBuildJob& job, QWidget* mainWindow,
+                      CBuildProgressModel::Clock clock = &CBuildProgressDlg::SteadyMilliseconds);
+    // Puts the main window's title back. Destroyed while the job runs, it aborts the job and waits
+    // for the worker to end.
+    ~CBuildProgressDlg() override;
+
+    // Whether the worker is running (started and its end not yet handled).
+    bool Running() const { return running; }
+
+    void reject() override;
+
+Q_SIGNALS:
+    // The main window's status bar is to show text (the job's end: "创建完成！" or "创建失败！").
+    void StatusText(const QString& text);
+    // The whole-number percentage shown by the bar changed.
+    void PercentChanged(int percent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class CSink;
+
+    void Start();
+    void OnStarted();
+    void OnJobText(const QString& text);
+    void OnTotal(std::uint64_t bytes);
+    void OnAdvance(std::uint64_t bytes);
+    void OnEnded(bool succeeded);
+    void Pause();
+    void Resume();
+    void Cancel();
+    void ShowPercent();
+    void ShowTimeLine();
+    void JoinWorker();
+
+    CBuildJob& job;
+    QPointer<QWidget> mainWindow;
+    CBuildProgressModel::Clock clock;
+    std::unique_ptr<CBuildProgressModel> model;
+    core::CJobGate gate;
+    std::unique_ptr<CSink> sink;
+    // The worker's calls are delivered to this object, so they can be let through by themselves
+    // when the dialog goes away under a running job.
+    QObject* relay;
+    std::thread thread;
+    std::atomic<bool> workerDone{false};
+    bool started = false;
+    bool running = false;
+    bool asking = false;      // the cancel question is open
+    bool closing = false;     // the destructor runs: reports are no longer shown
+    int pendingEnd = -1;      // the end that arrived while the question was open (0 or 1)
+    QString mainTitle, ownTitle;
+
+    QLineEdit* imageName;
+    QLineEdit* timeLine;
+    QLineEdit* statusLine;
+    QProgressBar* bar;
+    QPushButton* pauseButton;
+    QPushButton* resumeButton;
+    QPushButton* cancelButton;
+    QPushButton* closeButton;
+};
+
+// Runs the progress dialog of job modally over mainWindow; statusText receives the texts for the
+// main window's status bar. True only when the build succeeded and the user closed the dialog
+// with Close.
+bool RunBuildDialog(CBuildJob& job, QWidget* mainWindow, std::function<void(const QString&)> statusText);
+
+}  // namespace image::ui
