@@ -232,9 +232,17 @@ void CDirectoryContentsModel::sort(int column, Qt::SortOrder order)
     sortColumn = column;
     sortOrder = order;
     SortRows();
+    // A selection of thousands of rows keeps as many persistent indexes: their new rows are
+    // looked up in one pass, not searched for one by one.
+    QHash<std::uint32_t, int> newRows;
+    if (!kept.empty()) {
+        newRows.reserve(static_cast<qsizetype>(rows.size()));
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            newRows.insert(rows[row], static_cast<int>(row));
+    }
     QModelIndexList after;
     for (std::size_t i = 0; i < kept.size(); ++i)
-        after.push_back(index(RowOf(kept[i]), before[static_cast<qsizetype>(i)].column()));
+        after.push_back(index(newRows.value(kept[i], -1), before[static_cast<qsizetype>(i)].column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     // The sort column's cells change their background.

@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "platform/CodePage.h"
+#include "res/ui/Images.h"
 
 namespace views {
 
@@ -19,7 +20,10 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback)
 CDiscTreeModel::CDiscTreeModel(CDiscSource sourceArg, QObject* parentObject)
     : QAbstractItemModel(parentObject), source(std::move(sourceArg))
 {
-    discIcon = ThemeIcon("media-optical", QStyle::SP_DriveCDIcon);
+    // The program's own disc, once it is drawn; until then the desktop's.
+    discIcon = resui::DiscIcon();
+    if (discIcon.isNull())
+        discIcon = ThemeIcon("media-optical", QStyle::SP_DriveCDIcon);
     // A selected or expanded folder shows open. A theme's icon takes no added pixmaps, so the
     // folder icon is made of both icons' pixmaps.
     const QIcon closed = ThemeIcon("folder", QStyle::SP_DirClosedIcon);
