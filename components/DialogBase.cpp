@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+
 #include "components/Text.h"
 
 namespace components {
@@ -32,15 +34,23 @@ CDialogBase::~CDialogBase()
 
 void CDialogBase::SetTip(QWidget* control, std::uint32_t stringId)
 {
-    tips.insert(control, stringId);
+    if (!control)
+        return;
+    const auto same =
+        std::find_if(tips.begin(), tips.end(), [control](const CTip& tip) { return tip.control == control; });
+    if (same != tips.end())
+        same->stringId = stringId;
+    else
+        tips.push_back({control, stringId});
     control->setToolTip(tipsActive ? Text(stringId) : QString());
 }
 
 void CDialogBase::SetTipsActive(bool active)
 {
     tipsActive = active;
-    for (auto it = tips.begin(); it != tips.end(); ++it)
-        it.key()->setToolTip(active ? Text(it.value()) : QString());
+    std::erase_if(tips, [](const CTip& tip) { return tip.control.isNull(); });
+    for (const CTip& tip : tips)
+        tip.control->setToolTip(active ? Text(tip.stringId) : QString());
 }
 
 QSize CDialogBase::FromDialogUnits(int width, int height) const
@@ -104,10 +114,15 @@ void CDialogBase::Animate()
         return;
     QRect start(0, 0, full.width() / 4, full.height() / 4);
     start.moveCenter(full.center());
+    // A dialog of fixed size could not shrink for the start, and would slide instead of growing:
+    // its minimum size steps aside for the 200 ms.
+    const QSize minimum = minimumSize();
+    setMinimumSize(start.size().boundedTo(minimum));
     auto* animation = new QPropertyAnimation(this, "geometry", this);
     animation->setDuration(200);
     animation->setStartValue(start);
     animation->setEndValue(full);
+    connect(animation, &QPropertyAnimation::finished, this, [this, minimum] { setMinimumSize(minimum); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

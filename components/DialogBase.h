@@ -6,12 +6,12 @@
 // and the code find them by number.
 
 #include <QDialog>
-#include <QHash>
 #include <QIcon>
 #include <QPointer>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace components {
 
@@ -69,7 +69,11 @@ private:
     bool tipsActive = true;
     bool shownOnce = false;
     bool toldOpened = false;
-    QHash<QWidget*, std::uint32_t> tips;
+    struct CTip {
+        QPointer<QWidget> control;  // a control may go before the dialog does
+        std::uint32_t stringId;
+    };
+    std::vector<CTip> tips;
 };
 
 }  // namespace components
