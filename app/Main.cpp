@@ -1,5 +1,11 @@
-// zintrax: the suite's program. The command line picks the application; the modes that need no
-// window run here already, the windowed ones arrive with the user interface.
+// zintrax: the suite's program. The command line picks the application: the window-free modes run
+// and end here, the builder opens its main window.
+
+#ifdef ZINTRAX_WITH_WINDOWS
+#include <QApplication>
+
+#include "app/MainApp.h"
+#endif
 
 #include <cstdio>
 #include <string>
@@ -21,14 +27,6 @@ int NotAvailable(const char* what, int exitCode)
     return exitCode;
 }
 
-shell::CRegistrationInfo ThisProgram()
-{
-    shell::CRegistrationInfo info;
-    info.program = platform::ExecutablePath();
-    info.shortProgram = info.program;  // this platform has no short names for paths
-    return info;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,17 +43,18 @@ int main(int argc, char** argv)
         app::CConsoleHost host;
         return vdrive::RunAssistant(platform::ToSystem(choice.path), host, vdrive::DefaultDriveServices()) ? 0 : 1;
     }
-    case shell::StartMode::Install: {
-        const auto info = ThisProgram();
-        shell::RegisterShellTypes(registry, info);
-        (void)shell::RegisterDesktop(shell::DefaultDesktopPaths(), info, platform::Processes());
-        return NotAvailable("builder", 0);
-    }
     case shell::StartMode::Converter: return NotAvailable("converter", 1);
     case shell::StartMode::Explorer: return NotAvailable("explorer", 1);
     case shell::StartMode::AssistantEditor: return NotAvailable("assistant editor", 1);
+    case shell::StartMode::Install:
     case shell::StartMode::Builder:
-    case shell::StartMode::BuilderWithFile: return NotAvailable("builder", 1);
+    case shell::StartMode::BuilderWithFile: break;
     }
-    return 1;
+#ifdef ZINTRAX_WITH_WINDOWS
+    QApplication application(argc, argv);
+    app::CMainApp mainApp(choice, arguments);
+    return mainApp.Run();
+#else
+    return NotAvailable("builder", 1);
+#endif
 }

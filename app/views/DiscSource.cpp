@@ -17,6 +17,9 @@ CDiscSource BuilderSource(core::CDocumentX& document, const core::CSettings& set
         // ScanDirectory may move the pool: the path is copied before it runs.
         const std::string path(item.SourcePath());
         const bool hasChildren = item.firstChild != 0;
+        // A directory read on demand is a command of its own: a "skip all" or "replace all"
+        // answered in an earlier command must not decide its name conflicts unasked.
+        document.Tree().conflictPolicy = 0;
         core::ScanDirectory(document.Tree(), index, path, hasChildren);
     };
     source.settings = &settings;

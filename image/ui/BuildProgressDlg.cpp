@@ -175,6 +175,9 @@ void CBuildProgressDlg::OnStarted()
         return;
     model->Started(job.imagePath);
     imageName->setText(FromUtf8(model->ImageNameLine()));
+    // A long path shows its beginning, the name of the line, rather than its end.
+    imageName->setCursorPosition(0);
+    imageName->setToolTip(imageName->text());
 }
 
 void CBuildProgressDlg::OnJobText(const QString& text)

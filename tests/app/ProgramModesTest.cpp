@@ -1,13 +1,19 @@
 // The window-free modes of both executables, run as the desktop and a user would run them, each in
 // its own registry store and data directory.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -37,11 +43,38 @@ protected:
         std::string ignored;
         return platform::RunAndCapture(argv, out != nullptr ? *out : ignored);
     }
+    // Starts a windowed mode on the offscreen platform, waits until done() holds (at most 20 s),
+    // then ends the program, which would otherwise wait for its user.
+    bool RunWindowUntil(const std::vector<std::string>& argv, const std::function<bool()>& done)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        bool reached = false;
+        for (int i = 0; i < 400 && !reached; ++i) {
+            reached = done();
+            if (!reached)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return reached;
+    }
 };
 
 TEST_F(ProgramModes, InstallRegistersAndUninstallRemoves)
 {
-    ASSERT_TRUE(Run({ZINTRAX_APP, "/INSTALL"}));
+    // The install mode registers and then shows the builder's window.
+    ASSERT_TRUE(RunWindowUntil({ZINTRAX_APP, "/INSTALL"}, [this] {
+        return std::filesystem::exists(dir / "share/mime/packages/zintrax.xml");
+    }));
     {
         platform::CRegistry registry(dir / "reg");
         const auto command = registry.GetString(Hive::ClassesRoot, "ZintraX.Assistant\\Shell\\Open\\Command", "");
@@ -59,7 +92,7 @@ TEST_F(ProgramModes, InstallRegistersAndUninstallRemoves)
 
 TEST_F(ProgramModes, WindowedModesAreNotAvailableYet)
 {
-    for (const char* mode : {"/EXPLORE", "/CONVERT", "/EDIT", ""})
+    for (const char* mode : {"/EXPLORE", "/CONVERT", "/EDIT"})
         EXPECT_FALSE(Run({ZINTRAX_APP, mode})) << mode;
 }
 

@@ -1,0 +1,387 @@
+#include "app/Frame.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+
+#include "app/views/DiscSource.h"
+#include "app/views/ListView.h"
+#include "app/views/TreeView.h"
+#include "components/AboutDlg.h"
+#include "components/Text.h"
+#include "components/ToolBarEx.h"
+#include "platform/Process.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kSplitterId = 59648;
+constexpr int kToolBarId = 59392;
+constexpr int kStatusBarId = 59393;
+constexpr int kInitialTreeWidth = 250;
+// The address of the user forum is ours to choose.
+constexpr const char* kForumAddress = "https://zintrax.example/forum/";
+
+QString Number(std::uint32_t value)
+{
+    return QString::number(value);
+}
+
+}  // namespace
+
+CItemCounts CountDirectory(const core::CDiscTree& tree, std::uint32_t directory)
+{
+    CItemCounts counts;
+    const core::CDiscItem* dir = tree.GetItem(directory);
+    for (std::uint32_t child = dir ? dir->firstChild : 0; child != 0;) {
+        const core::CDiscItem* item = tree.GetItem(child);
+        if (!item)
+            break;
+        if (tree.IsExcluded(*item)) {
+            ++counts.excluded;
+        } else {
+            ++counts.shown;
+            if (!item->IsDirectory())
+                counts.kilobytes += (std::uint64_t{item->size} + 1023) / 1024;
+        }
+        child = item->nextSibling;
+    }
+    return counts;
+}
+
+QString DirectoryCountsText(const CItemCounts& counts)
+{
+    const std::string shown[] = {std::to_string(counts.shown)};
+    QString text = components::Text(61233, shown);
+    if (counts.excluded != 0) {
+        const std::string excluded[] = {std::to_string(counts.excluded)};
+        text += components::Text(61350, excluded);
+    }
+    return text;
+}
+
+QString SelectionCountsText(const CItemCounts& counts)
+{
+    const std::string shown[] = {std::to_string(counts.shown)};
+    return components::Text(61234, shown);
+}
+
+CFrameA::CFrameA(int app, core::CSettings& frameSettings, QWidget* parent)
+    : QMainWindow(parent), settings(frameSettings), application(app)
+{
+    commands = new CCommandSet(application, this);
+}
+
+CFrameA::~CFrameA() = default;
+
+bool CFrameA::Create()
+{
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(Number(kSplitterId));
+    splitter->setChildrenCollapsible(false);
+    if (!CreateViews(splitter))
+        return false;
+    splitter->setSizes({kInitialTreeWidth, 400});
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    QMenuBar* bar = menuBar();
+    commands->FillMenuBar(bar);
+    toolbar = new components::CToolBarEx(this);
+    toolbar->setObjectName(Number(kToolBarId));
+    toolbar->setWindowTitle(components::TooltipOf(kToolBarId));
+    commands->FillToolBar(toolbar);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+    CreateStatusBar();
+    connect(commands, &CCommandSet::MenuShown, this, [this] { SetStatusLayout(kMessageLayout); });
+    connect(commands, &CCommandSet::MenuHidden, this, [this] { SetStatusLayout(kPanelLayout); });
+
+    LoadSettings();
+    ApplyLayout();
+
+    // The panes follow the document on every idle turn.
+    auto* idle = new QTimer(this);
+    idle->setInterval(250);
+    connect(idle, &QTimer::timeout, this, &CFrameA::RefreshPanes);
+    idle->start();
+    return true;
+}
+
+void CFrameA::SetViews(views::CTreeViewA* treeView, views::CListViewA* listView)
+{
+    tree = treeView;
+    list = listView;
+    activeView = treeView;
+    connect(tree, &views::CTreeViewA::FocusIn, this, [this] { activeView = tree; });
+    connect(list, &views::CListViewA::FocusIn, this, [this] { activeView = list; });
+}
+
+void CFrameA::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(Number(kStatusBarId));
+    bar->setSizeGripEnabled(true);
+    statusStack = new QStackedWidget(bar);
+    messagePane = new QLabel(statusStack);
+    messagePane->setObjectName(QStringLiteral("message"));
+    auto* panel = new QWidget(statusStack);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    const auto pane = [panel, layout](int id, int width) {
+        auto* label = new QLabel(panel);
+        label->setObjectName(QString::number(id));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (width > 0)
+            label->setFixedWidth(width);
+        layout->addWidget(label, width > 0 ? 0 : 1);
+        return label;
+    };
+    countsPane = pane(104, 360);
+    sizePane = pane(105, 100);
+    imagePane = pane(106, 0);
+    statusStack->addWidget(messagePane);
+    statusStack->addWidget(panel);
+    bar->addWidget(statusStack, 1);
+    SetStatusLayout(kPanelLayout);
+}
+
+void CFrameA::SetStatusLayout(int layout)
+{
+    if (layout == statusLayout)
+        return;
+    statusLayout = layout;
+    if (layout == kPanelLayout) {
+        keepStatusMessage = false;
+        statusStack->setCurrentIndex(1);
+        RefreshPanes();
+    } else {
+        statusStack->setCurrentIndex(0);
+    }
+}
+
+QString CFrameA::MessageText() const
+{
+    return messagePane->text();
+}
+
+void CFrameA::ShowStatusText(const QString& text)
+{
+    SetStatusLayout(kMessageLayout);
+    messagePane->setText(text);
+}
+
+void CFrameA::ShowStatusString(std::uint32_t id)
+{
+    ShowStatusText(components::Text(id));
+}
+
+void CFrameA::ShowDirectoryCounts()
+{
+    if (const core::CDiscTree* discTree = DiscTree()) {
+        const CItemCounts counts = CountDirectory(*discTree, CurrentDirectory());
+        countsText = DirectoryCountsText(counts);
+        sizeText = views::FormatSize(counts.kilobytes);
+    }
+    SetStatusLayout(kPanelLayout);
+    RefreshPanes();
+}
+
+void CFrameA::ShowSelectionCounts()
+{
+    const core::CDiscTree* discTree = DiscTree();
+    if (!discTree || !list)
+        return;
+    CItemCounts counts;
+    for (const std::uint32_t slot : list->SelectedSlots()) {
+        const core::CDiscItem* item = discTree->GetItem(slot);
+        if (!item)
+            continue;
+        ++counts.shown;
+        if (!item->IsDirectory())
+            counts.kilobytes += (std::uint64_t{item->size} + 1023) / 1024;
+    }
+    countsText = SelectionCountsText(counts);
+    sizeText = views::FormatSize(counts.kilobytes);
+    SetStatusLayout(kPanelLayout);
+    RefreshPanes();
+}
+
+void CFrameA::RefreshPanes()
+{
+    if (statusLayout != kPanelLayout)
+        return;
+    countsPane->setText(countsText);
+    sizePane->setText(sizeText);
+    imagePane->setText(ImageFileName());
+}
+
+void CFrameA::DialogOpened()
+{
+    SetStatusLayout(kPanelLayout);
+}
+
+void CFrameA::DialogClosed()
+{
+    if (!keepStatusMessage)
+        SetStatusLayout(kPanelLayout);
+}
+
+void CFrameA::UpdateAllViews(QObject* except)
+{
+    if (tree && tree != except)
+        tree->Refresh();
+    if (list && list != except) {
+        list->SetDirectory(CurrentDirectory());
+        ShowDirectoryCounts();
+    }
+}
+
+void CFrameA::ApplyLayout()
+{
+    SetListMode(settings.LVStyle);
+    toolbar->SetFlat(settings.FlatToolBar != 0);
+    if (settings.WinW != 0 && settings.WinH != 0 && settings.WinXY != 0) {
+        setGeometry(settings.WinX, settings.WinY, settings.WinW, settings.WinH);
+        const int treeWidth = std::max(0, settings.TreeW);
+        const int total = std::max(splitter->width(), settings.WinW);
+        splitter->setSizes({treeWidth, std::max(1, total - treeWidth)});
+        list->SetColumnWidths(settings.LVCWidth);
+        list->SetColumnOrder(settings.LVCOrder);
+    } else {
+        resize(800, 560);
+    }
+}
+
+void CFrameA::SetListMode(std::uint32_t lvStyle)
+{
+    settings.LVStyle = lvStyle <= 3 ? lvStyle : 1;
+    list->SetMode(static_cast<int>(settings.LVStyle));
+}
+
+void CFrameA::StoreLayout()
+{
+    settings.TreeW = splitter->sizes().value(0, settings.TreeW);
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    settings.WinX = normal.x();
+    settings.WinY = normal.y();
+    settings.WinW = normal.width();
+    settings.WinH = normal.height();
+    settings.WinMAX = isMaximized() ? 1 : 0;
+    settings.LVStyle = static_cast<std::uint32_t>(list->Mode());
+    if (settings.LVStyle == 1) {
+        settings.LVCOrder = list->ColumnOrder();
+        settings.LVCWidth = list->ColumnWidths();
+    }
+}
+
+void CFrameA::CloseWithoutAsking()
+{
+    closingWithoutAsking = true;
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void CFrameA::closeEvent(QCloseEvent* event)
+{
+    if (!closingWithoutAsking && !QueryCloseDocument()) {
+        event->ignore();
+        return;
+    }
+    StoreLayout();
+    SaveSettings();
+    event->accept();
+    Q_EMIT Closed();
+}
+
+bool CFrameA::event(QEvent* event)
+{
+    // Menu prompts: the message layout shows them while a menu item is highlighted.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (!tip.isEmpty())
+            ShowStatusText(tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CFrameA::StartProgram(const char* option)
+{
+    const std::string program = platform::ExecutablePath();
+    if (program.empty())
+        return;
+    (void)platform::Processes().Start(platform::CProcessStart{{program, option}, {}, false});
+}
+
+bool CFrameA::OnCommand(std::uint32_t id)
+{
+    switch (id) {
+    case 32842: StartProgram("/CONVERT"); return true;
+    case 32864: StartProgram("/EDIT"); return true;
+    case 32865: (void)platform::Processes().ShellOpen(kForumAddress); return true;
+    case 57664: {
+        components::CAboutDlg about(this);
+        about.exec();
+        return true;
+    }
+    case 59392: toolbar->setVisible(!toolbar->isVisible()); return true;
+    case 59393: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+    case 32771: SetListMode(0); return true;
+    case 32772: SetListMode(2); return true;
+    case 59410: SetListMode(3); return true;
+    case 32782: SetListMode(1); return true;
+    case 32786:
+        list->SelectAll();
+        activeView = list;
+        ShowSelectionCounts();
+        return true;
+    case 32787:
+        list->InvertSelection();
+        activeView = list;
+        ShowSelectionCounts();
+        return true;
+    case 32837:
+        UpdateAllViews();
+        return true;
+    case 32840: {
+        const core::CDiscTree* discTree = DiscTree();
+        const std::uint32_t current = CurrentDirectory();
+        if (discTree && current != 0)
+            if (const core::CDiscItem* item = discTree->GetItem(current))
+                tree->SelectDirectory(item->parent);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CFrameA::OnUpdateCommand(std::uint32_t id, CCommandState& state)
+{
+    switch (id) {
+    case 32842:
+    case 32864:
+    case 32865:
+    case 57664:
+    case 32786:
+    case 32787:
+    case 32837:
+    case 32840: return true;
+    case 59392: state.checked = toolbar->isVisible(); return true;
+    case 59393: state.checked = statusBar()->isVisible(); return true;
+    case 32771: state.radio = true; state.checked = list->Mode() == 0; return true;
+    case 32772: state.radio = true; state.checked = list->Mode() == 2; return true;
+    case 59410: state.radio = true; state.checked = list->Mode() == 3; return true;
+    case 32782: state.radio = true; state.checked = list->Mode() == 1; return true;
+    default: return false;
+    }
+}
+
+}  // namespace app

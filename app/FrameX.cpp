@@ -1,0 +1,171 @@
+#include "app/FrameX.h"
+
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
+
+#include "app/DocumentXWindow.h"
+#include "app/views/DiscSource.h"
+#include "app/views/ListView.h"
+#include "app/views/TreeView.h"
+#include "components/Text.h"
+#include "core/Document.h"
+#include "core/Settings.h"
+#include "platform/Registry.h"
+
+namespace app {
+
+// The tree's commands while it is the active view: the properties of the disc when the command
+// target is the root. Deleting, moving and the other item commands are not here yet.
+class CFrameX::CTreeTarget final : public ICommandTarget {
+public:
+    CTreeTarget(CFrameX& frameX) : frame(frameX) {}
+    bool OnCommand(std::uint32_t id) override
+    {
+        if (id != 32794 || frame.Tree()->CommandTarget() != 0)
+            return false;
+        if (frame.DocumentWindow().DiscProperties())
+            frame.document.SetModified(true);
+        return true;
+    }
+    bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override
+    {
+        if (id != 32794)
+            return false;
+        state.enabled = frame.Tree()->CommandTarget() == 0;
+        return true;
+    }
+
+private:
+    CFrameX& frame;
+};
+
+// The list's commands act on its selection; none of them is here yet.
+class CFrameX::CListTarget final : public ICommandTarget {
+public:
+    bool OnCommand(std::uint32_t) override { return false; }
+    bool OnUpdateCommand(std::uint32_t, CCommandState&) override { return false; }
+};
+
+CFrameX::CFrameX(CDocumentXWindow& docWindow, ICommandTarget* appTarget, QWidget* parent)
+    : CFrameA(128, docWindow.Document().settings, parent),
+      documentWindow(docWindow),
+      document(docWindow.Document()),
+      applicationTarget(appTarget),
+      treeTarget(std::make_unique<CTreeTarget>(*this)),
+      listTarget(std::make_unique<CListTarget>())
+{
+    setObjectName(QStringLiteral("ZintraXClass"));
+    documentWindow.SetFrame(this);
+    Commands().SetRoute([this] {
+        std::vector<ICommandTarget*> route{this};
+        if (ActiveView() == List())
+            route.push_back(listTarget.get());
+        else
+            route.push_back(treeTarget.get());
+        route.push_back(&documentWindow);
+        if (applicationTarget)
+            route.push_back(applicationTarget);
+        return route;
+    });
+}
+
+CFrameX::~CFrameX()
+{
+    documentWindow.SetFrame(nullptr);
+}
+
+bool CFrameX::CreateViews(QSplitter* host)
+{
+    const views::CDiscSource source = views::BuilderSource(document, document.settings);
+    auto* treeView = new views::CTreeViewX(source, host);
+    auto* listView = new views::CListViewX(source, host);
+    host->addWidget(treeView);
+    host->addWidget(listView);
+    SetViews(treeView, listView);
+
+    connect(treeView, &views::CTreeViewA::DirectoryChanged, this, [this](std::uint32_t slot) {
+        document.currentDir = slot;
+        List()->SetDirectory(slot);
+        ShowDirectoryCounts();
+    });
+    connect(treeView, &views::CTreeViewA::ContextMenuRequested, this, &CFrameX::ShowPopup);
+    connect(listView, &views::CListViewA::ContextMenuRequested, this, &CFrameX::ShowPopup);
+    connect(listView, &views::CListViewA::SelectionChanged, this, [this] {
+        if (List()->SelectedSlots().empty()) {
+            ShowDirectoryCounts();
+        } else {
+            SetActiveView(List());
+            ShowSelectionCounts();
+        }
+    });
+    connect(listView, &views::CListViewA::DirectoryActivated, this,
+            [this](std::uint32_t slot) { Tree()->OpenChild(slot); });
+    connect(listView, &views::CListViewA::FilesDropped, this,
+            [this](const QStringList& paths) { documentWindow.AddDropped(paths); });
+    return true;
+}
+
+void CFrameX::ShowPopup(int menu, int subMenu, QPoint globalPos)
+{
+    if (QMenu* popup = Commands().Popup(menu, subMenu, this)) {
+        popup->exec(globalPos);
+        popup->deleteLater();
+    }
+}
+
+void CFrameX::LoadSettings()
+{
+    core::LoadSettings(document.settings, document.Tree(), platform::CRegistry::Instance());
+}
+
+void CFrameX::SaveSettings()
+{
+    core::SaveSettings(document.settings, platform::CRegistry::Instance());
+}
+
+bool CFrameX::QueryCloseDocument()
+{
+    return documentWindow.SaveModified();
+}
+
+QString CFrameX::ImageFileName() const
+{
+    return components::FromSystem(document.targetImage);
+}
+
+std::uint32_t CFrameX::CurrentDirectory() const
+{
+    return document.currentDir;
+}
+
+const core::CDiscTree* CFrameX::DiscTree() const
+{
+    return &document.Tree();
+}
+
+void CFrameX::UpdateTitle()
+{
+    setWindowTitle(QString::fromStdString(document.TitleText()));
+}
+
+bool CFrameX::OnCommand(std::uint32_t id)
+{
+    switch (id) {
+    case 32835:
+        // Posted, so that the menu or key that asked for it is done before the dialog opens.
+        QTimer::singleShot(0, this, [this] { documentWindow.AddEmptyDirectory(); });
+        return true;
+    case 32843: StartProgram("/EXPLORE"); return true;
+    default: return CFrameA::OnCommand(id);
+    }
+}
+
+bool CFrameX::OnUpdateCommand(std::uint32_t id, CCommandState& state)
+{
+    if (id == 32835 || id == 32843)
+        return true;
+    return CFrameA::OnUpdateCommand(id, state);
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+// The builder's main window: the frame with the project's tree and list, routing commands from
+// the frame to the active view, the document and the application.
+
+#include "app/Frame.h"
+
+namespace core {
+class CDocumentX;
+}
+
+namespace app {
+
+class CDocumentXWindow;
+
+class CFrameX final : public CFrameA {
+    Q_OBJECT
+public:
+    // applicationTarget: the application object's commands, last in the route (may be null).
+    CFrameX(CDocumentXWindow& documentWindow, ICommandTarget* applicationTarget, QWidget* parent = nullptr);
+    ~CFrameX() override;
+
+    void UpdateTitle() override;
+    bool OnCommand(std::uint32_t id) override;
+    bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override;
+
+    CDocumentXWindow& DocumentWindow() { return documentWindow; }
+
+protected:
+    bool CreateViews(QSplitter* host) override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    bool QueryCloseDocument() override;
+    QString ImageFileName() const override;
+    std::uint32_t CurrentDirectory() const override;
+    const core::CDiscTree* DiscTree() const override;
+
+private:
+    class CTreeTarget;
+    class CListTarget;
+
+    void ShowPopup(int menu, int subMenu, QPoint globalPos);
+
+    CDocumentXWindow& documentWindow;
+    core::CDocumentX& document;
+    ICommandTarget* applicationTarget;
+    std::unique_ptr<CTreeTarget> treeTarget;
+    std::unique_ptr<CListTarget> listTarget;
+};
+
+}  // namespace app

@@ -1,0 +1,166 @@
+#include "app/MainApp.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include "app/DocumentXWindow.h"
+#include "app/FrameX.h"
+#include "app/QtHost.h"
+#include "app/views/TreeView.h"
+#include "components/DialogBase.h"
+#include "components/MessageBox.h"
+#include "components/Text.h"
+#include "core/Document.h"
+#include "platform/CodePage.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "res/ui/Images.h"
+#include "shell/Registration.h"
+
+namespace app {
+
+CMainApp::CMainApp(shell::CStartChoice startChoice, std::vector<std::string> args)
+    : choice(std::move(startChoice)), arguments(std::move(args))
+{
+}
+
+CMainApp::~CMainApp()
+{
+    // The frame refers to the document's window side, which refers to the document.
+    frame.reset();
+    documentWindow.reset();
+    document.reset();
+    components::DialogEnvironment().opened = nullptr;
+    components::DialogEnvironment().closed = nullptr;
+}
+
+bool CMainApp::Start()
+{
+    QApplication::setApplicationDisplayName(QString());
+    components::SetMessageBoxTitle(QStringLiteral("ZINTRA Extension"));
+    components::DialogEnvironment().windowIcon = resui::Icon(128);
+
+    host = std::make_unique<CQtHost>();
+    document = std::make_unique<core::CDocumentX>(*host);
+    documentWindow = std::make_unique<CDocumentXWindow>(*document, *host);
+    documentWindow->SetRecentFileHook([this](const std::string& path) { AddRecent(path); });
+    frame = std::make_unique<CFrameX>(*documentWindow, this);
+    frame->setWindowIcon(resui::Icon(128));
+    host->SetOwner(frame.get());
+    host->SetHooks({[this](const QString& text) { frame->ShowStatusText(text); },
+                    [this] {
+                        document->SetModified(false);
+                        frame->CloseWithoutAsking();
+                    }});
+    if (!frame->Create())
+        return false;
+    components::DialogEnvironment().noTips = document->settings.NoTips != 0;
+    components::DialogEnvironment().opened = [this] { frame->DialogOpened(); };
+    components::DialogEnvironment().closed = [this] { frame->DialogClosed(); };
+
+    if (choice.mode == shell::StartMode::Install) {
+        shell::CRegistrationInfo info;
+        info.program = platform::ExecutablePath();
+        info.shortProgram = info.program;
+        shell::RegisterShellTypes(platform::CRegistry::Instance(), info);
+        (void)shell::RegisterDesktop(shell::DefaultDesktopPaths(), info, platform::Processes());
+    } else {
+        recent.emplace();
+        recent->Load(platform::CRegistry::Instance(), kApplicationKey);
+    }
+
+    if (document->settings.WinXY != 0 && document->settings.WinMAX != 0)
+        frame->showMaximized();
+    else
+        frame->show();
+    frame->UpdateTitle();
+    frame->Tree()->Refresh();
+    frame->ShowDirectoryCounts();
+
+    const std::string fileName = shell::ParsedFileName(arguments);
+    if (!fileName.empty()) {
+        (void)documentWindow->OpenPath(platform::ToSystem(fileName));
+    } else if (document->settings.Startup != 0) {
+        (void)documentWindow->DiscProperties();
+    }
+    return true;
+}
+
+int CMainApp::Run()
+{
+    if (!Start())
+        return 1;
+    QApplication::exec();
+    if (recent)
+        recent->Save(platform::CRegistry::Instance(), kApplicationKey);
+    return 0;
+}
+
+void CMainApp::AddRecent(const std::string& path)
+{
+    if (recent)
+        recent->Add(path);
+}
+
+void CMainApp::RebuildRecentMenu()
+{
+    if (!recent)
+        return;
+    if (failedRecent >= 0) {
+        recent->Remove(static_cast<std::size_t>(failedRecent));
+        failedRecent = -1;
+    }
+    const std::string currentDirectory = platform::ToSystem(QDir::currentPath().toStdString());
+    QStringList texts;
+    for (const std::string& entry : recent->Entries())
+        texts << QString::fromStdString(shell::DisplayName(entry, currentDirectory));
+    // The idle update asks too; the menu only changes when the list did.
+    if (texts == shownRecent)
+        return;
+    shownRecent = texts;
+    frame->Commands().SetRecentFiles(texts);
+}
+
+void CMainApp::OpenRecent(std::size_t index)
+{
+    if (!recent || index >= recent->Entries().size())
+        return;
+    if (!documentWindow->SaveModified())
+        return;
+    const std::string path = recent->Entries()[index];
+    if (!documentWindow->OpenPath(path))
+        failedRecent = static_cast<int>(index);
+}
+
+void CMainApp::Exit()
+{
+    frame->close();
+}
+
+bool CMainApp::OnCommand(std::uint32_t id)
+{
+    if (id >= 57616 && id <= 57631) {
+        OpenRecent(id - 57616);
+        return true;
+    }
+    switch (id) {
+    case 57665: Exit(); return true;
+    case 57670:
+        (void)platform::Processes().ShellOpen(shell::HelpFilePath(platform::ExecutablePath()));
+        return true;
+    default: return false;
+    }
+}
+
+bool CMainApp::OnUpdateCommand(std::uint32_t id, CCommandState&)
+{
+    if (id >= 57616 && id <= 57631)
+        return true;
+    if (id == 57665) {
+        RebuildRecentMenu();
+        return true;
+    }
+    return id == 57670;
+}
+
+}  // namespace app

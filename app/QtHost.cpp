@@ -1,0 +1,102 @@
+#include "app/QtHost.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QThread>
+
+#include "components/MessageBox.h"
+#include "components/Text.h"
+#include "core/ui/RenameDlg.h"
+
+namespace app {
+
+namespace {
+QString Utf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+}  // namespace
+
+CQtHost::CQtHost() = default;
+
+void CQtHost::OnUserThread(const std::function<void()>& work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+host::Answer CQtHost::Ask(const QString& text, host::Buttons buttons, host::Icon icon, host::Answer byDefault)
+{
+    host::Answer answer = byDefault;
+    OnUserThread([&] { answer = components::ShowMessageBox(owner, text, buttons, icon, byDefault); });
+    return answer;
+}
+
+host::Answer CQtHost::ShowMessage(std::uint32_t id, std::span<const std::string> args, host::Buttons buttons,
+                                  host::Icon icon, host::Answer byDefault)
+{
+    return Ask(Utf8(host::MessageText(id, args)), buttons, icon, byDefault);
+}
+
+host::Answer CQtHost::ShowFileError(const platform::CFileError& error, host::Buttons buttons, host::Icon icon,
+                                    host::Answer byDefault)
+{
+    return Ask(Utf8(host::FileErrorText(error)), buttons, icon, byDefault);
+}
+
+void CQtHost::AskRename(host::CRenameRequest& request)
+{
+    OnUserThread([&] {
+        coreui::CRenameDlg dialog(request, owner);
+        dialog.exec();
+    });
+}
+
+void CQtHost::PostStatus(const QString& text)
+{
+    if (!hooks.statusText)
+        return;
+    if (QThread::currentThread() == thread()) {
+        hooks.statusText(text);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, text] { hooks.statusText(text); }, Qt::QueuedConnection);
+}
+
+void CQtHost::ShowStatus(host::Status which, std::string_view text)
+{
+    PostStatus(Utf8(host::StatusText(which, text)));
+}
+
+void CQtHost::ShowStatusString(std::uint32_t id)
+{
+    PostStatus(components::Text(id));
+}
+
+void CQtHost::PoolGrown(bool succeeded)
+{
+    if (succeeded)
+        return;
+    OnUserThread([this] {
+        components::ShowMessageBox(owner, components::Text(61204), host::Buttons::Ok, host::Icon::Error);
+        if (hooks.outOfMemory)
+            hooks.outOfMemory();
+    });
+}
+
+void CQtHost::SetBusy(bool busy)
+{
+    OnUserThread([this, busy] {
+        if (busy) {
+            if (busyDepth++ == 0)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else if (busyDepth > 0 && --busyDepth == 0) {
+            QApplication::restoreOverrideCursor();
+        }
+    });
+}
+
+}  // namespace app

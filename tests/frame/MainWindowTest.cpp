@@ -1,0 +1,306 @@
+// The builder's main window driven as a person would: start-up modes, the status bar, the save
+// question, and one whole session from a new project to a built image checked by isoinfo.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/DocumentXWindow.h"
+#include "app/FrameX.h"
+#include "app/MainApp.h"
+#include "app/QtHost.h"
+#include "app/views/DiscTreeModel.h"
+#include "app/views/ListView.h"
+#include "app/views/TreeView.h"
+#include "core/Document.h"
+#include "core/Settings.h"
+#include "platform/Registry.h"
+#include "tests/frame/FrameFixture.h"
+
+using namespace frametest;
+
+namespace {
+
+platform::CRegistry& Registry()
+{
+    return platform::CRegistry::Instance();
+}
+
+void SetOption(const char* name, std::uint32_t value)
+{
+    Registry().CreateKey(platform::Hive::CurrentUser, core::kBuilderKey);
+    Registry().SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, name, value);
+}
+
+QString RootLabel(app::CFrameX& frame)
+{
+    const auto* model = frame.Tree()->Model();
+    return model->data(model->index(0, 0)).toString();
+}
+
+QString Pane(app::CFrameX& frame, int id)
+{
+    auto* label = frame.statusBar()->findChild<QLabel*>(QString::number(id));
+    return label ? label->text() : QString();
+}
+
+bool HasRecentEntries(app::CFrameX& frame)
+{
+    QMenu* file = frame.Commands().FileMenu();
+    Q_EMIT file->aboutToShow();
+    for (QAction* action : file->actions())
+        if (action->objectName() == QLatin1String("57616"))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    CAnswers answers;
+
+    QString Path(const QString& name) const { return work.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        components::DialogEnvironment().animate = false;
+        answers.Install();
+    }
+
+    void init()
+    {
+        Registry().DeleteKey(platform::Hive::CurrentUser, core::kBuilderKey);
+        answers.answers.clear();
+        answers.texts.clear();
+        SetOption("Startup", 0);
+    }
+
+    void emptyStartShowsUntitledProject()
+    {
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - 无标题"));
+        QCOMPARE(RootLabel(frame), QStringLiteral(" (X:)"));
+        QCOMPARE(frame.List()->Model()->rowCount(), 0);
+        QCOMPARE(Pane(frame, 104), QStringLiteral("共有0个对象"));
+        // A first start: the details view and a tree pane of 250 pixels.
+        QCOMPARE(frame.List()->Mode(), 1);
+        QCOMPARE(application.Document()->settings.TreeW, 250);
+        frame.close();
+    }
+
+    void startupOptionAsksForTheDiscProperties()
+    {
+        SetOption("Startup", 1);
+        QString caption;
+        OnNextModal([&](QDialog* dialog) {
+            caption = dialog->windowTitle();
+            SetText(dialog, 1000, QStringLiteral("DATA"));
+            Click(dialog, 1);
+        });
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        QCOMPARE(caption, QStringLiteral("光盘属性"));
+        QCOMPARE(RootLabel(*application.Frame()), QStringLiteral("DATA (X:)"));
+        application.Frame()->close();
+    }
+
+    void projectOnTheCommandLineIsOpenedAndRemembered()
+    {
+        const QString project = Path(QStringLiteral("cmd.XCD"));
+        {
+            app::CQtHost host;
+            core::CDocumentX doc(host);
+            doc.volumeLabel = "CMD";
+            QVERIFY(doc.SaveToPath(project.toStdString()));
+        }
+        app::CMainApp application({shell::StartMode::BuilderWithFile, {}}, {project.toStdString()});
+        QVERIFY(application.Start());
+        QCOMPARE(application.Document()->Path(), project.toStdString());
+        QCOMPARE(application.Frame()->windowTitle(), QStringLiteral("ZINTRA Extension - ") + project);
+        QCOMPARE(RootLabel(*application.Frame()), QStringLiteral("CMD (X:)"));
+        QVERIFY(HasRecentEntries(*application.Frame()));
+        application.Frame()->close();
+    }
+
+    void installStartHasNoRecentFiles()
+    {
+        const std::string recentKey = std::string(app::CMainApp::kApplicationKey) + "\\Recent File List";
+        Registry().CreateKey(platform::Hive::CurrentUser, recentKey);
+        Registry().SetString(platform::Hive::CurrentUser, recentKey, "File1",
+                             Path(QStringLiteral("old.XCD")).toStdString());
+        qputenv("XDG_DATA_HOME", Path(QStringLiteral("data")).toUtf8());
+        app::CMainApp application({shell::StartMode::Install, {}}, {});
+        QVERIFY(application.Start());
+        QVERIFY(!HasRecentEntries(*application.Frame()));
+        application.Frame()->close();
+
+        app::CMainApp again({shell::StartMode::Builder, {}}, {});
+        QVERIFY(again.Start());
+        QVERIFY(HasRecentEntries(*again.Frame()));
+        again.Frame()->close();
+    }
+
+    void countsLeaveOutExcludedItems()
+    {
+        QDir().mkpath(Path(QStringLiteral("counts")));
+        WriteFile(Path(QStringLiteral("counts/a.txt")), 1);
+        WriteFile(Path(QStringLiteral("counts/b.txt")), 1025);
+        WriteFile(Path(QStringLiteral("counts/c.txt")), 0);
+        WriteFile(Path(QStringLiteral("counts/d.bak")), 10);
+        WriteFile(Path(QStringLiteral("counts/e.bak")), 10);
+        Registry().SetString(platform::Hive::CurrentUser, core::kBuilderKey, "ExtFilter", "bak");
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::Choosers().folder = [&](QWidget*, const QString&) { return Path(QStringLiteral("counts")); };
+        QVERIFY(application.Frame()->Commands().Trigger(32776));
+        QCOMPARE(Pane(*application.Frame(), 104), QStringLiteral("共有3个对象（不包括2个被排除的对象）"));
+        QCOMPARE(Pane(*application.Frame(), 105), QStringLiteral("3KB"));
+        QCOMPARE(application.Frame()->List()->Model()->rowCount(), 3);
+        // Cancel in the save question keeps the window and stores nothing.
+        answers.answers = {host::Answer::Cancel};
+        application.Document()->settings.LVStyle = 0;
+        QVERIFY(!application.Frame()->close());
+        QVERIFY(application.Frame()->isVisible());
+        QVERIFY(!Registry().ValueExists(platform::Hive::CurrentUser, core::kBuilderKey, "LVStyle"));
+        answers.answers = {host::Answer::No};
+        QVERIFY(application.Frame()->close());
+        QVERIFY(Registry().ValueExists(platform::Hive::CurrentUser, core::kBuilderKey, "LVStyle"));
+    }
+
+    void emulatorListGetsTheImageOnlyAfterASuccess()
+    {
+        const char* list = "Software\\Logicraft\\Virtual CD-ROM";
+        Registry().CreateKey(platform::Hive::LocalMachine, list);
+        Registry().SetString(platform::Hive::LocalMachine, list, "ContainerIndex", "C:\\old.fcd");
+        SetOption("SendFCD", 1);
+        SetOption("NoConfirm", 1);
+        WriteFile(Path(QStringLiteral("one.txt")), 3000);
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        frame.DocumentWindow().AddDropped({Path(QStringLiteral("one.txt"))});
+        const auto index = [&] { return *Registry().GetString(platform::Hive::LocalMachine, list, "ContainerIndex"); };
+
+        // A target that cannot be created: the build fails and the list stays as it was.
+        application.Document()->targetImage = Path(QStringLiteral("missing/dir/x.FCD")).toStdString();
+        QVERIFY(frame.Commands().Trigger(32780));
+        QCOMPARE(index(), std::string("C:\\old.fcd"));
+        QVERIFY(!std::filesystem::exists(application.Document()->targetImage));
+        QCOMPARE(frame.MessageText(), QStringLiteral("创建失败！"));
+
+        const std::string image = Path(QStringLiteral("listed.FCD")).toStdString();
+        application.Document()->targetImage = image;
+        OnNextModal([&](QDialog* dialog) {
+            auto* close = ControlOf<QPushButton>(dialog, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), 20000);
+            close->click();
+        });
+        QVERIFY(frame.Commands().Trigger(32780));
+        QCOMPARE(index(), "C:\\old.fcd;" + image);
+        QCOMPARE(frame.MessageText(), QStringLiteral("创建完成！"));
+        application.Document()->SetModified(false);
+        frame.close();
+    }
+
+    void wholeSessionBuildsAnImageThatIsoinfoReads()
+    {
+        // A source tree with a subdirectory, read on demand.
+        QDir().mkpath(Path(QStringLiteral("src/docs/deep")));
+        WriteFile(Path(QStringLiteral("src/readme.txt")), 1000);
+        WriteFile(Path(QStringLiteral("src/docs/manual.txt")), 70000, 'm');
+        WriteFile(Path(QStringLiteral("src/docs/deep/z.bin")), 5, 'z');
+        const QString image = Path(QStringLiteral("out/session.ISO"));
+        QDir().mkpath(Path(QStringLiteral("out")));
+        const QString project = Path(QStringLiteral("session.XCD"));
+
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+
+        // New: the new-disc dialog names the image and its type.
+        OnNextModal([&](QDialog* dialog) {
+            auto* types = ControlOf<QComboBox>(dialog, 1117);
+            QVERIFY(types);
+            types->setCurrentIndex(types->findText(QStringLiteral("ISO9660 CDROM Image (*.ISO)")));
+            SetText(dialog, 1001, image);
+            SetText(dialog, 1000, QStringLiteral("SESSION"));
+            Click(dialog, 1);
+        });
+        QVERIFY(frame.Commands().Trigger(57600));
+        QCOMPARE(application.Document()->targetImage, image.toStdString());
+        QCOMPARE(RootLabel(frame), QStringLiteral("SESSION (X:)"));
+
+        app::Choosers().folder = [&](QWidget*, const QString&) { return Path(QStringLiteral("src")); };
+        QVERIFY(frame.Commands().Trigger(32776));
+        QVERIFY(application.Document()->IsModified());
+        QCOMPARE(frame.List()->Model()->rowCount(), 2);
+
+        app::Choosers().saveProject = [&](QWidget*, const QString&) { return project; };
+        QVERIFY(frame.Commands().Trigger(57603));
+        QVERIFY(!application.Document()->IsModified());
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - ") + project);
+
+        // A fresh project, then the saved one opened again.
+        OnNextModal([&](QDialog* dialog) { Click(dialog, 1); });
+        QVERIFY(frame.Commands().Trigger(57600));
+        QCOMPARE(frame.List()->Model()->rowCount(), 0);
+        app::Choosers().openProject = [&](QWidget*) { return project; };
+        QVERIFY(frame.Commands().Trigger(57601));
+        QCOMPARE(frame.List()->Model()->rowCount(), 2);
+        QCOMPARE(application.Document()->targetImage, image.toStdString());
+
+        // Build: confirm, then close the progress dialog once it says it is done.
+        answers.answers = {host::Answer::Ok};
+        OnNextModal([&](QDialog* dialog) {
+            auto* close = ControlOf<QPushButton>(dialog, 1);
+            QVERIFY(close);
+            QTRY_VERIFY_WITH_TIMEOUT(close->isVisible() && close->isEnabled(), 20000);
+            close->click();
+        });
+        QVERIFY(frame.Commands().Trigger(32780));
+        QVERIFY(std::filesystem::exists(image.toStdString()));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - ") + project);
+
+        QProcess isoinfo;
+        isoinfo.start(QStringLiteral("isoinfo"), {QStringLiteral("-f"), QStringLiteral("-i"), image});
+        QVERIFY(isoinfo.waitForFinished(20000));
+        const QString listing = QString::fromUtf8(isoinfo.readAllStandardOutput()).toUpper();
+        QVERIFY2(listing.contains(QStringLiteral("/DOCS/DEEP/Z.BIN")), qPrintable(listing));
+        QVERIFY(listing.contains(QStringLiteral("/README.TXT")));
+        QVERIFY(listing.contains(QStringLiteral("/DOCS/MANUAL.TXT")));
+        QProcess extract;
+        extract.start(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
+                                                  QStringLiteral("/docs/manual.txt")});
+        QVERIFY(extract.waitForFinished(20000));
+        const QByteArray bytes = extract.readAllStandardOutput();
+        QCOMPARE(bytes.size(), 70000);
+        QCOMPARE(bytes, QByteArray(70000, 'm'));
+        frame.close();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir registry;
+    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

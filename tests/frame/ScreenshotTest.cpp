@@ -1,0 +1,161 @@
+// Pictures of the main window and of the builder's dialogs on the offscreen platform, for a person
+// to look at: Chinese text, cut-off captions and missing icons show at a glance. Written to
+// $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary folder; the test itself
+// only checks that each picture could be taken.
+
+#include <QDir>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QPixmap>
+
+#include "app/DocumentXWindow.h"
+#include "app/FrameX.h"
+#include "app/MainApp.h"
+#include "app/options/OptionsDialog.h"
+#include "app/views/ListView.h"
+#include "components/AboutDlg.h"
+#include "components/Text.h"
+#include "core/DiskContent.h"
+#include "core/Document.h"
+#include "core/Settings.h"
+#include "core/ui/NewDiscDlg.h"
+#include "core/ui/RenameDlg.h"
+#include "image/ImageTypeList.h"
+#include "image/ui/BuildProgressDlg.h"
+#include "platform/Registry.h"
+#include "tests/frame/FrameFixture.h"
+#include "tests/support/ScriptedHost.h"
+
+using namespace frametest;
+
+class ScreenshotTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    QString folder;
+    CAnswers answers;
+
+    void Save(QWidget* widget, const QString& name)
+    {
+        QApplication::processEvents();
+        const QPixmap picture = widget->grab();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        components::DialogEnvironment().animate = false;
+        answers.Install();
+        folder = qEnvironmentVariable("ZINTRAX_SCREENSHOTS", work.filePath(QStringLiteral("shots")));
+        QDir().mkpath(folder);
+        platform::CRegistry::Instance().CreateKey(platform::Hive::CurrentUser, core::kBuilderKey);
+        platform::CRegistry::Instance().SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "Startup", 0);
+        // A small tree with Chinese and Latin names, a hidden file and an excluded one.
+        const QString src = work.filePath(QStringLiteral("光盘资料"));
+        QDir().mkpath(src + QStringLiteral("/文档/旧版"));
+        QDir().mkpath(src + QStringLiteral("/Programs"));
+        WriteFile(src + QStringLiteral("/说明.txt"), 1536000);
+        WriteFile(src + QStringLiteral("/README.TXT"), 1);
+        WriteFile(src + QStringLiteral("/.hidden.cfg"), 300);
+        WriteFile(src + QStringLiteral("/setup.exe"), 204800);
+        WriteFile(src + QStringLiteral("/图片.png"), 4096);
+        WriteFile(src + QStringLiteral("/文档/报告.doc"), 20000);
+    }
+
+    void mainWindow()
+    {
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        frame.resize(900, 600);
+        Save(&frame, QStringLiteral("main-empty"));
+
+        const QString src = work.filePath(QStringLiteral("光盘资料"));
+        app::Choosers().folder = [src](QWidget*, const QString&) { return src; };
+        application.Document()->volumeLabel = components::ToSystem(QStringLiteral("资料盘"));
+        QVERIFY(frame.Commands().Trigger(32776));
+        const char* names[] = {"large-icons", "details", "small-icons", "list"};
+        const std::uint32_t modes[] = {32771, 32782, 32772, 59410};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(frame.Commands().Trigger(modes[i]));
+            Save(&frame, QStringLiteral("main-") + QLatin1String(names[i]));
+        }
+        application.Document()->SetModified(false);
+        frame.close();
+    }
+
+    void dialogs()
+    {
+        testing_support::CScriptedHost host;
+        core::CDocumentX doc(host);
+        doc.settings.CDType = "FCD";
+        const image::CImageTypeList types;
+        {
+            coreui::CNewDiscDlg dialog(doc, types, coreui::CNewDiscDlg::Form::NewProject);
+            dialog.show();
+            Save(&dialog, QStringLiteral("new-disc"));
+        }
+        {
+            app::COptionsDialog dialog(doc.settings, doc.Tree(), nullptr);
+            dialog.show();
+            Save(&dialog, QStringLiteral("options"));
+        }
+        {
+            host::CRenameRequest request;
+            request.proposedName = components::ToSystem(QStringLiteral("报告.doc"));
+            request.newSource = components::ToSystem(QStringLiteral("/home/user/新资料/报告.doc"));
+            request.existingSource = components::ToSystem(QStringLiteral("/home/user/光盘资料/文档/报告.doc"));
+            coreui::CRenameDlg dialog(request);
+            dialog.show();
+            Save(&dialog, QStringLiteral("rename"));
+        }
+        {
+            components::CAboutDlg dialog(nullptr);
+            dialog.show();
+            Save(&dialog, QStringLiteral("about"));
+        }
+    }
+
+    void progressDialog()
+    {
+        testing_support::CScriptedHost host;
+        core::CDocumentX doc(host);
+        const QString src = work.filePath(QStringLiteral("光盘资料"));
+        app::Choosers().folder = [src](QWidget*, const QString&) { return src; };
+        const image::CImageTypeList types;
+        image::CBuildJob job;
+        const std::string target = work.filePath(QStringLiteral("shot.fcd")).toStdString();
+        job.engine = types.CreateEngine(target, host);
+        QVERIFY(job.engine);
+        job.tree = &doc.Tree();
+        job.imagePath = target;
+        core::CDiscItem record{};
+        record.SetSourcePath(src.toStdString());
+        (void)core::FillFromDisk(record, host);
+        doc.Tree().Insert(0, record, false);
+        QMainWindow owner;
+        owner.setWindowTitle(QStringLiteral("ZINTRA Extension - 无标题"));
+        image::ui::CBuildProgressDlg dialog(job, &owner);
+        dialog.show();
+        auto* close = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        QVERIFY(close);
+        QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), 20000);
+        Save(&dialog, QStringLiteral("progress-done"));
+        close->click();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir registry;
+    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ScreenshotTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ScreenshotTest.moc"
