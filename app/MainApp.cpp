@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
@@ -37,6 +38,9 @@ CMainApp::~CMainApp()
 bool CMainApp::Start()
 {
     QApplication::setApplicationDisplayName(QString());
+    // The program speaks Simplified Chinese whatever the desktop's language: the type names of the
+    // list come from the MIME database in the default locale's language.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     components::SetMessageBoxTitle(QStringLiteral("ZINTRA Extension"));
     components::DialogEnvironment().windowIcon = resui::Icon(128);
 

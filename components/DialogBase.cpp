@@ -56,8 +56,11 @@ void CDialogBase::SetTipsActive(bool active)
 QSize CDialogBase::FromDialogUnits(int width, int height) const
 {
     const QFontMetrics metrics(font());
-    // A dialog unit is a quarter of the average character width and an eighth of its height.
-    const int charWidth = metrics.averageCharWidth() > 0 ? metrics.averageCharWidth() : 6;
+    // A dialog unit is a quarter of the average width of the Latin letters and an eighth of the
+    // font's height; a CJK font's own average is nearer a whole ideograph and would double it.
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int measured = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+    const int charWidth = measured > 0 ? measured : 6;
     return {width * charWidth / 4, height * metrics.height() / 8};
 }
 

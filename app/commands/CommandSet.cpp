@@ -1,5 +1,6 @@
 #include "app/commands/CommandSet.h"
 
+#include "components/MenuImages.h"
 #include "components/Text.h"
 #include "res/Commands.h"
 #include "res/ui/Images.h"
@@ -99,6 +100,7 @@ CCommandSet::CCommandSet(int application, QWidget* window)
     if (const res::CMenuEntry* menu = res::FindMenu(resourceId)) {
         for (const res::CMenuPopup& popup : menu->popups) {
             auto* qmenu = new QMenu(Utf8(popup.text), owner);
+            components::UseMenuStyle(qmenu);
             for (const res::CMenuItem& item : popup.items) {
                 if (item.command == res::kSeparator) {
                     qmenu->addSeparator();
@@ -263,6 +265,7 @@ QMenu* CCommandSet::Popup(int menu, int subMenu, QWidget* parent)
     if (!entry || subMenu < 0 || static_cast<std::size_t>(subMenu) >= entry->popups.size())
         return nullptr;
     auto* popup = new QMenu(parent);
+    components::UseMenuStyle(popup);
     for (const res::CMenuItem& item : entry->popups[static_cast<std::size_t>(subMenu)].items) {
         if (item.command == res::kSeparator)
             popup->addSeparator();

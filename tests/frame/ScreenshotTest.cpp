@@ -4,6 +4,7 @@
 // only checks that each picture could be taken.
 
 #include <QDir>
+#include <QMenu>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QPixmap>
@@ -82,6 +83,14 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) {
             QVERIFY(frame.Commands().Trigger(modes[i]));
             Save(&frame, QStringLiteral("main-") + QLatin1String(names[i]));
+        }
+        // The File and Edit menus with their images, disabled items and shortcuts.
+        const QList<QMenu*> menus = frame.Commands().Menus();
+        for (int i = 0; i < 2 && i < menus.size(); ++i) {
+            frame.Commands().UpdateAll();
+            menus[i]->popup(frame.mapToGlobal(QPoint(10, 30)));
+            Save(menus[i], QStringLiteral("menu-") + QString::number(i));
+            menus[i]->hide();
         }
         application.Document()->SetModified(false);
         frame.close();
