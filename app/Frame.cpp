@@ -376,10 +376,10 @@ bool CFrameA::OnUpdateCommand(std::uint32_t id, CCommandState& state)
     case 32840: return true;
     case 59392: state.checked = toolbar->isVisible(); return true;
     case 59393: state.checked = statusBar()->isVisible(); return true;
-    case 32771: state.radio = true; state.checked = list->Mode() == 0; return true;
-    case 32772: state.radio = true; state.checked = list->Mode() == 2; return true;
-    case 59410: state.radio = true; state.checked = list->Mode() == 3; return true;
-    case 32782: state.radio = true; state.checked = list->Mode() == 1; return true;
+    case 32771: state.radio = list->Mode() == 0; return true;
+    case 32772: state.radio = list->Mode() == 2; return true;
+    case 59410: state.radio = list->Mode() == 3; return true;
+    case 32782: state.radio = list->Mode() == 1; return true;
     default: return false;
     }
 }

@@ -154,6 +154,21 @@ private Q_SLOTS:
         again.Frame()->close();
     }
 
+    void viewModesSetTheListAndTheirMarks()
+    {
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        const std::pair<std::uint32_t, int> modes[] = {{32771, 0}, {32772, 2}, {59410, 3}, {32782, 1}};
+        for (const auto& [command, mode] : modes) {
+            QVERIFY(frame.Commands().Trigger(command));
+            QCOMPARE(frame.List()->Mode(), mode);
+            for (const auto& [other, unused] : modes)
+                QCOMPARE(frame.Commands().Action(other)->isChecked(), other == command);
+        }
+        frame.close();
+    }
+
     void countsLeaveOutExcludedItems()
     {
         QDir().mkpath(Path(QStringLiteral("counts")));
