@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QThread>
+#include <QTimer>
 
 #include "components/MessageBox.h"
 #include "components/Text.h"
@@ -63,7 +64,30 @@ void CQtHost::PostStatus(const QString& text)
         hooks.statusText(text);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, text] { hooks.statusText(text); }, Qt::QueuedConnection);
+    // A worker names every file it writes; the window shows the newest when it next gets to it,
+    // with one hand-over outstanding at a time rather than one per file.
+    {
+        std::lock_guard lock(statusMutex);
+        pendingStatus = text;
+        if (statusPosted)
+            return;
+        statusPosted = true;
+    }
+    // The text is taken a moment later, so that a burst arriving meanwhile costs no further wake-up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QTimer::singleShot(kStatusDelay, this, [this] {
+                QString latest;
+                {
+                    std::lock_guard lock(statusMutex);
+                    latest = std::move(pendingStatus);
+                    statusPosted = false;
+                }
+                hooks.statusText(latest);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void CQtHost::ShowStatus(host::Status which, std::string_view text)

@@ -2,13 +2,15 @@
 // The host of the windowed program: messages become message boxes, the rename question the rename
 // dialog, status texts the main window's status bar. Workers call it from their own threads: a
 // question then waits on the worker until the user has answered it on the user's thread, while
-// status texts are copied and posted so the worker never waits for the screen.
+// status texts are copied and posted so the worker never waits for the screen (a burst of them
+// shows its newest).
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <mutex>
 
 #include "host/Host.h"
 
@@ -51,6 +53,10 @@ private:
     QPointer<QWidget> owner;
     CWindowHooks hooks;
     int busyDepth = 0;
+    static constexpr int kStatusDelay = 40;  // ms a worker's status text may wait for newer ones
+    std::mutex statusMutex;
+    QString pendingStatus;    // the newest status text from a worker not yet shown
+    bool statusPosted = false;
 };
 
 }  // namespace app

@@ -38,6 +38,9 @@ QLineEdit* ReadOnlyLine(QWidget* parent)
 
 // The worker's side: each report waits until the dialog has shown it, so texts passed by view
 // stay valid, and the gate right after it then holds the worker when the user paused meanwhile.
+// Counts are gathered on the worker and handed over only when the whole percentage changes or a
+// fifth of a second has passed: the dialog shows nothing finer, and a hand-over per file would cost
+// the build more than its own work on a tree of small files.
 class CBuildProgressDlg::CSink : public host::IProgressSink {
 public:
     explicit CSink(CBuildProgressDlg& owner) : dialog(owner) {}
@@ -50,23 +53,50 @@ public:
 
     void SetJobText(std::uint32_t id) override
     {
+        FlushCount();
         Send([this, id] { dialog.OnJobText(components::Text(id)); });
     }
     void SetJobText(std::string_view text) override
     {
+        FlushCount();
         Send([this, text] { dialog.OnJobText(components::FromSystem(text)); });
     }
     void SetTotal(std::uint64_t bytes) override
     {
+        total = bytes;
+        done = unsent = 0;
+        lastPercent = -1;
         Send([this, bytes] { dialog.OnTotal(bytes); });
     }
     void Advance(std::uint64_t bytes) override
     {
-        Send([this, bytes] { dialog.OnAdvance(bytes); });
+        done += bytes;
+        unsent += bytes;
+        const int percent = total == 0 ? 0 : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+        const std::uint64_t now = SteadyMilliseconds();
+        if (percent != lastPercent || now - lastSent >= kCountInterval) {
+            lastPercent = percent;
+            FlushCount(now);
+        }
     }
 
 private:
+    static constexpr std::uint64_t kCountInterval = 200;  // ms
+
+    void FlushCount(std::uint64_t now = SteadyMilliseconds())
+    {
+        if (unsent == 0)
+            return;
+        const std::uint64_t bytes = unsent;
+        unsent = 0;
+        lastSent = now;
+        Send([this, bytes] { dialog.OnAdvance(bytes); });
+    }
+
     CBuildProgressDlg& dialog;
+    std::uint64_t total = 0, done = 0, unsent = 0;
+    std::uint64_t lastSent = 0;
+    int lastPercent = -1;
 };
 
 std::uint64_t CBuildProgressDlg::SteadyMilliseconds()

@@ -1,5 +1,5 @@
 // The windowed host from a worker thread: questions wait on the worker and are answered on the
-// user's thread; status texts are posted and arrive in order.
+// user's thread; status texts are posted, and a burst of them ends with its newest.
 
 #include <QThread>
 
@@ -37,7 +37,7 @@ private Q_SLOTS:
         components::SetMessageBoxAnswerer(nullptr);
     }
 
-    void statusTextsFromAWorkerArriveInOrder()
+    void statusTextsFromAWorkerEndWithTheNewest()
     {
         app::CQtHost host;
         QStringList shown;
@@ -47,9 +47,10 @@ private Q_SLOTS:
             host.ShowStatus(host::Status::WritingFile, "A.TXT");
         });
         worker.join();
-        QTRY_COMPARE(shown.size(), 2);
-        QCOMPARE(shown[0], QStringLiteral("正在写入目录“/DOCS”"));
-        QCOMPARE(shown[1], QStringLiteral("正在写入文件“A.TXT”"));
+        QTRY_VERIFY(!shown.isEmpty() && shown.back() == QStringLiteral("正在写入文件“A.TXT”"));
+        QVERIFY(shown.size() <= 2);
+        if (shown.size() == 2)
+            QCOMPARE(shown[0], QStringLiteral("正在写入目录“/DOCS”"));
     }
 };
 
