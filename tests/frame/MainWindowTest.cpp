@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QProcess>
 #include <QStatusBar>
 
@@ -152,6 +154,59 @@ private Q_SLOTS:
         QVERIFY(again.Start());
         QVERIFY(HasRecentEntries(*again.Frame()));
         again.Frame()->close();
+    }
+
+    void addCommandsAndDropsFillTheCurrentDirectory()
+    {
+        QDir().mkpath(Path(QStringLiteral("add/sub")));
+        WriteFile(Path(QStringLiteral("add/one.txt")), 10);
+        WriteFile(Path(QStringLiteral("add/two.txt")), 20);
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        const auto names = [&] {
+            QStringList list;
+            for (int row = 0; row < frame.List()->Model()->rowCount(); ++row)
+                list << frame.List()->Model()->index(row, 0).data().toString();
+            list.sort();
+            return list;
+        };
+
+        app::Choosers().files = [&](QWidget*, const QString&) {
+            return QStringList{Path(QStringLiteral("add/one.txt")), Path(QStringLiteral("add/two.txt"))};
+        };
+        QVERIFY(frame.Commands().Trigger(32774));
+        app::Choosers().folder = [&](QWidget*, const QString&) { return Path(QStringLiteral("add/sub")); };
+        QVERIFY(frame.Commands().Trigger(32775));
+        OnNextModal([](QDialog* dialog) {
+            SetText(dialog, 1020, QStringLiteral("空目录"));
+            Click(dialog, 1);
+        });
+        QVERIFY(frame.Commands().Trigger(32835));
+        QTRY_COMPARE(names().size(), 4);
+        OnNextModal([](QDialog* dialog) {
+            SetText(dialog, 1020, QStringLiteral("empty.bin"));
+            SetText(dialog, 1078, QStringLiteral("4096"));
+            Click(dialog, 1);
+        });
+        QVERIFY(frame.Commands().Trigger(32836));
+        QCOMPARE(names(), (QStringList{QStringLiteral("empty.bin"), QStringLiteral("one.txt"), QStringLiteral("sub"),
+                                       QStringLiteral("two.txt"), QStringLiteral("空目录")}));
+
+        // The same file dropped twice from the file manager gives two items of that name.
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("add/one.txt")))});
+        QWidget* viewport = frame.List()->CurrentView()->viewport();
+        for (int i = 0; i < 2; ++i) {
+            QDragEnterEvent enter({20, 20}, Qt::CopyAction, &files, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &enter);
+            QDropEvent drop({20, 20}, Qt::CopyAction, &files, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &drop);
+        }
+        QCOMPARE(names().count(QStringLiteral("one.txt")), 3);
+        QVERIFY(application.Document()->IsModified());
+        application.Document()->SetModified(false);
+        frame.close();
     }
 
     void viewModesSetTheListAndTheirMarks()
