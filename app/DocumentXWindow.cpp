@@ -232,10 +232,9 @@ void CDocumentXWindow::Build()
     job.imagePath = document.targetImage;
     job.stripHidden = document.settings.KeepNormal != 0;
     const bool succeeded = image::ui::RunBuildDialog(job, frame, [this](const QString& text) {
-        if (frame) {
-            frame->ShowStatusText(text);
+        host.ShowText(text);
+        if (frame)
             frame->SetKeepStatusMessage(true);
-        }
     });
     if (succeeded && document.settings.SendFCD != 0)
         (void)job.engine->AddToEmulatorList();

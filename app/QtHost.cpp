@@ -56,12 +56,23 @@ void CQtHost::AskRename(host::CRenameRequest& request)
     });
 }
 
+void CQtHost::ShowText(const QString& text)
+{
+    {
+        // Whatever a worker said before this is older news.
+        std::lock_guard lock(statusMutex);
+        supersededUpTo = statusGeneration;
+    }
+    if (hooks.statusText)
+        hooks.statusText(text);
+}
+
 void CQtHost::PostStatus(const QString& text)
 {
     if (!hooks.statusText)
         return;
     if (QThread::currentThread() == thread()) {
-        hooks.statusText(text);
+        ShowText(text);
         return;
     }
     // A worker names every file it writes; the window shows the newest when it next gets to it,
@@ -69,6 +80,7 @@ void CQtHost::PostStatus(const QString& text)
     {
         std::lock_guard lock(statusMutex);
         pendingStatus = text;
+        pendingGeneration = ++statusGeneration;
         if (statusPosted)
             return;
         statusPosted = true;
@@ -81,8 +93,10 @@ void CQtHost::PostStatus(const QString& text)
                 QString latest;
                 {
                     std::lock_guard lock(statusMutex);
-                    latest = std::move(pendingStatus);
                     statusPosted = false;
+                    if (pendingGeneration <= supersededUpTo)
+                        return;
+                    latest = std::move(pendingStatus);
                 }
                 hooks.statusText(latest);
             });

@@ -42,6 +42,10 @@ public:
     void ShowStatusString(std::uint32_t id) override;
     void SetBusy(bool busy) override;
 
+    // A status text of the user's thread (UTF-8): shown at once, and no text that a worker sent
+    // before it replaces it afterwards.
+    void ShowText(const QString& text);
+
     // A message box with a text of its own (UTF-8), on the user's thread.
     host::Answer Ask(const QString& text, host::Buttons buttons, host::Icon icon, host::Answer byDefault = host::Answer::Ok);
 
@@ -57,6 +61,9 @@ private:
     std::mutex statusMutex;
     QString pendingStatus;    // the newest status text from a worker not yet shown
     bool statusPosted = false;
+    std::uint64_t statusGeneration = 0;   // worker texts so far
+    std::uint64_t pendingGeneration = 0;  // the number of pendingStatus
+    std::uint64_t supersededUpTo = 0;     // worker texts up to this one are older than the screen
 };
 
 }  // namespace app

@@ -87,8 +87,7 @@ bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* pr
 {
     assert(source.imageFile && imageFile);
     progress = progressSink;
-    transfer = AcquireTransferBuffer();
-    if (!transfer) {
+    if (!TakeTransferBuffer()) {
         ReportImageError({platform::FileErrorCause::Generic, imagePath, ENOMEM});
         return false;
     }

@@ -81,9 +81,21 @@ std::string_view ShownPath(const core::CDiscItem& item)
 
 CZintra::CZintra(host::IHost& hostRef) : host(hostRef) {}
 
+bool CZintra::TakeTransferBuffer()
+{
+    transfer = AcquireTransferBuffer();
+    if (transfer && !holdsTransfer) {
+        HoldTransferBuffer();
+        holdsTransfer = true;
+    }
+    return transfer != nullptr;
+}
+
 CZintra::~CZintra()
 {
     sourceFile.reset();
+    if (holdsTransfer)
+        UnholdTransferBuffer();
     ReleaseTransferBuffer();
     if (imageFile) {
         platform::CFileError ignored;
@@ -134,8 +146,7 @@ bool CZintra::OpenFile(platform::OpenMode mode, bool validate, std::string_view 
         ReportImageError(error);
         return false;
     }
-    transfer = AcquireTransferBuffer();
-    if (!transfer) {
+    if (!TakeTransferBuffer()) {
         ReportImageError({platform::FileErrorCause::Generic, imagePath, ENOMEM});
         return false;
     }
@@ -189,8 +200,7 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
 {
     tree = &discTree;
     progress = progressSink;
-    transfer = AcquireTransferBuffer();
-    if (!transfer)
+    if (!TakeTransferBuffer())
         return false;
     volumeLabel = std::string(label);
     SendJobText(kScanningJobText);

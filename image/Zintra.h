@@ -151,6 +151,9 @@ protected:
 
     host::IHost& host;
     std::uint8_t* transfer = nullptr;  // the process's transfer buffer while a file is open
+    // Points transfer at the buffer and holds it for this engine's life. False without memory.
+    bool TakeTransferBuffer();
+    bool holdsTransfer = false;
 
     // Reads the primary descriptor's geometry and label from a sector at buffer d (2048 bytes).
     // False when it is no primary volume descriptor or describes a volume beyond 4 GiB.

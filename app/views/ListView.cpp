@@ -44,6 +44,24 @@ CEntryDelegate::CEntryDelegate(const QAbstractItemView* detailsView, QObject* pa
 {
 }
 
+void CEntryDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const auto* list = qobject_cast<const QListView*>(option->widget); list && list->viewMode() == QListView::IconMode)
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+}
+
+QSize CEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+    const auto* list = qobject_cast<const QListView*>(option.widget);
+    if (!list || !list->gridSize().isValid())
+        return natural;
+    if (list->viewMode() == QListView::IconMode)
+        return list->gridSize() - QSize(4, 4);
+    return {list->gridSize().width() - 4, natural.height()};
+}
+
 void CEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (InDetails(option)) {

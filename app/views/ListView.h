@@ -32,8 +32,13 @@ public:
     CEntryDelegate(const QAbstractItemView* details, QObject* parent);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // In the icon and list modes every entry takes its whole grid cell, so a name is cut only where
+    // the cell ends rather than at the width of whichever entry happened to be measured.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
+    // Large icons carry their names centred below them.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool InDetails(const QStyleOptionViewItem& option) const { return option.widget == details; }
     void PaintHiddenName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -176,6 +177,43 @@ CTreeViewX::CTreeViewX(CDiscSource sourceArg, QWidget* parentWidget) : CTreeView
 void CTreeViewX::NodeMenu(std::uint32_t slot, QPoint globalPos)
 {
     Q_EMIT ContextMenuRequested(kMenu, slot == 0 ? 0 : 1, globalPos);
+}
+
+void CTreeViewA::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    const int indent = indentation();
+    if (indent <= 0 || !index.isValid())
+        return;
+    painter->save();
+    const QPen dotted(palette().color(QPalette::Mid), 1, Qt::DotLine);
+    // The node's own column is the rightmost; each ancestor's lies one indentation further left.
+    QRect cell(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+    const int cy = cell.top() + cell.height() / 2;
+    bool own = true;
+    for (QModelIndex at = index; at.isValid() && cell.right() >= rect.left(); at = at.parent()) {
+        const int cx = cell.left() + cell.width() / 2;
+        const bool siblingBelow = at.row() + 1 < model->rowCount(at.parent());
+        painter->setPen(dotted);
+        if (own) {
+            painter->drawLine(cx, cy, cell.right(), cy);
+            painter->drawLine(cx, cell.top(), cx, siblingBelow ? cell.bottom() : cy);
+            if (model->hasChildren(at)) {
+                const QRect box(cx - 4, cy - 4, 8, 8);
+                painter->setPen(palette().color(QPalette::Dark));
+                painter->setBrush(palette().color(QPalette::Base));
+                painter->drawRect(box);
+                painter->setPen(palette().color(QPalette::Text));
+                painter->drawLine(box.left() + 2, cy, box.right() - 2, cy);
+                if (!isExpanded(at))
+                    painter->drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+            }
+        } else if (siblingBelow) {
+            painter->drawLine(cx, cell.top(), cx, cell.bottom());
+        }
+        own = false;
+        cell.translate(-indent, 0);
+    }
+    painter->restore();
 }
 
 }  // namespace views

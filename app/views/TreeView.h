@@ -50,6 +50,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Dotted lines between the nodes and a box with "+" or "-" on each node that has children: the
+    // platform's style draws arrows only, which hide how deep a directory sits.
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     void SelectionMoved();

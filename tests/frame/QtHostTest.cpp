@@ -52,6 +52,18 @@ private Q_SLOTS:
         if (shown.size() == 2)
             QCOMPARE(shown[0], QStringLiteral("正在写入目录“/DOCS”"));
     }
+
+    void aTextOfTheUserThreadIsNotReplacedByAnOlderOneOfAWorker()
+    {
+        app::CQtHost host;
+        QStringList shown;
+        host.SetHooks({[&](const QString& text) { shown << text; }, nullptr});
+        std::thread worker([&] { host.ShowStatus(host::Status::WritingFile, "LAST.TXT"); });
+        worker.join();
+        host.ShowText(QStringLiteral("创建完成！"));
+        QTest::qWait(200);
+        QCOMPARE(shown.back(), QStringLiteral("创建完成！"));
+    }
 };
 
 QTEST_MAIN(QtHostTest)

@@ -13,7 +13,9 @@
 #include "app/FrameX.h"
 #include "app/MainApp.h"
 #include "app/options/OptionsDialog.h"
+#include "app/views/DiscTreeModel.h"
 #include "app/views/ListView.h"
+#include "app/views/TreeView.h"
 #include "components/AboutDlg.h"
 #include "components/Text.h"
 #include "core/DiskContent.h"
@@ -78,6 +80,9 @@ private Q_SLOTS:
         app::Choosers().folder = [src](QWidget*, const QString&) { return src; };
         application.Document()->volumeLabel = components::ToSystem(QStringLiteral("资料盘"));
         QVERIFY(frame.Commands().Trigger(32776));
+        // Two levels open in the tree, so its lines show.
+        for (int pass = 0; pass < 3; ++pass)
+            frame.Tree()->expandRecursively(frame.Tree()->Model()->index(0, 0));
         const char* names[] = {"large-icons", "details", "small-icons", "list"};
         const std::uint32_t modes[] = {32771, 32782, 32772, 59410};
         for (int i = 0; i < 4; ++i) {

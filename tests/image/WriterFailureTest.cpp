@@ -235,6 +235,22 @@ TEST(TransferBuffer, AnyEngineReleasesIt)
     EXPECT_FALSE(image::HasTransferBuffer());
 }
 
+TEST(TransferBuffer, AnEngineAtWorkKeepsItWhenAnotherIsDestroyed)
+{
+    // A second job made and thrown away while a build or conversion runs must not free the buffer
+    // under the running one.
+    testing_support::CScriptedHost host;
+    CTempDir dir;
+    {
+        image::CZintraISO working(host);
+        ASSERT_TRUE(working.OpenFile(platform::OpenMode::Create, false, dir / "a.iso"));
+        { image::CZintraISO other(host); }
+        EXPECT_TRUE(image::HasTransferBuffer());
+        (void)working.CloseFile(false, true);
+    }
+    EXPECT_FALSE(image::HasTransferBuffer());
+}
+
 }  // namespace
 
 namespace {
