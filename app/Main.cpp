@@ -55,6 +55,10 @@ int main(int argc, char** argv)
     app::CMainApp mainApp(choice, arguments);
     return mainApp.Run();
 #else
+    if (choice.mode == shell::StartMode::Install) {
+        shell::RegisterThisProgram(registry, platform::Processes());
+        return NotAvailable("builder", 0);
+    }
     return NotAvailable("builder", 1);
 #endif
 }

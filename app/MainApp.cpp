@@ -63,11 +63,7 @@ bool CMainApp::Start()
     components::DialogEnvironment().closed = [this] { frame->DialogClosed(); };
 
     if (choice.mode == shell::StartMode::Install) {
-        shell::CRegistrationInfo info;
-        info.program = platform::ExecutablePath();
-        info.shortProgram = info.program;
-        shell::RegisterShellTypes(platform::CRegistry::Instance(), info);
-        (void)shell::RegisterDesktop(shell::DefaultDesktopPaths(), info, platform::Processes());
+        shell::RegisterThisProgram(platform::CRegistry::Instance(), platform::Processes());
     } else {
         recent.emplace();
         recent->Load(platform::CRegistry::Instance(), kApplicationKey);

@@ -7,6 +7,7 @@
 
 #include "core/Settings.h"
 #include "platform/CodePage.h"
+#include "platform/Process.h"
 #include "res/Strings.h"
 
 namespace shell {
@@ -222,6 +223,15 @@ bool UnregisterDesktop(const CDesktopPaths& paths, platform::IProcesses& process
     }
     RefreshCaches(paths, processes);
     return ok;
+}
+
+void RegisterThisProgram(platform::CRegistry& registry, platform::IProcesses& processes)
+{
+    CRegistrationInfo info;
+    info.program = platform::ExecutablePath();
+    info.shortProgram = info.program;  // this platform has no short names for paths
+    RegisterShellTypes(registry, info);
+    (void)RegisterDesktop(DefaultDesktopPaths(), info, processes);
 }
 
 }  // namespace shell

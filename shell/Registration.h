@@ -23,6 +23,10 @@ struct CRegistrationInfo {
     bool hasSecondIcon = false;  // the documents' icon is the executable's second one
 };
 
+// The "/INSTALL" of the running executable: both document types in the registry store and with
+// the desktop. A failed write is skipped; the next step still runs.
+void RegisterThisProgram(platform::CRegistry& registry, platform::IProcesses& processes);
+
 // Install: the keys and values of both types, as the shell expects them.
 void RegisterShellTypes(platform::CRegistry& registry, const CRegistrationInfo& info);
 // Uninstall: the builder's settings and both types' keys; the explorer's and the assistant's
