@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMenu>
 
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
@@ -61,6 +62,8 @@ bool CMainApp::Start()
     components::DialogEnvironment().noTips = document->settings.NoTips != 0;
     components::DialogEnvironment().opened = [this] { frame->DialogOpened(); };
     components::DialogEnvironment().closed = [this] { frame->DialogClosed(); };
+    // The recent files are rebuilt each time the File menu opens (a failed entry goes then).
+    QObject::connect(frame->Commands().FileMenu(), &QMenu::aboutToShow, frame.get(), [this] { RebuildRecentMenu(); });
 
     if (choice.mode == shell::StartMode::Install) {
         shell::RegisterThisProgram(platform::CRegistry::Instance(), platform::Processes());
@@ -156,10 +159,8 @@ bool CMainApp::OnUpdateCommand(std::uint32_t id, CCommandState&)
 {
     if (id >= 57616 && id <= 57631)
         return true;
-    if (id == 57665) {
-        RebuildRecentMenu();
+    if (id == 57665)
         return true;
-    }
     return id == 57670;
 }
 

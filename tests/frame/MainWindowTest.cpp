@@ -224,6 +224,35 @@ private Q_SLOTS:
         frame.close();
     }
 
+    void recentFilesOpenAndAFailedOneGoesAtTheNextMenu()
+    {
+        const QString good = Path(QStringLiteral("recent.XCD"));
+        {
+            app::CQtHost host;
+            core::CDocumentX doc(host);
+            doc.volumeLabel = "RECENT";
+            QVERIFY(doc.SaveToPath(good.toStdString()));
+        }
+        const std::string recentKey = std::string(app::CMainApp::kApplicationKey) + "\\Recent File List";
+        Registry().CreateKey(platform::Hive::CurrentUser, recentKey);
+        Registry().SetString(platform::Hive::CurrentUser, recentKey, "File1", Path(QStringLiteral("gone.XCD")).toStdString());
+        Registry().SetString(platform::Hive::CurrentUser, recentKey, "File2", good.toStdString());
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        QVERIFY(HasRecentEntries(frame));
+
+        QVERIFY(frame.Commands().Trigger(57617));
+        QCOMPARE(RootLabel(frame), QStringLiteral("RECENT (X:)"));
+        // Opening moved it to the front; the missing one fails and is dropped when the menu opens.
+        QVERIFY(frame.Commands().Trigger(57617));
+        QCOMPARE(application.RecentFiles()->Entries().size(), 2u);
+        QVERIFY(HasRecentEntries(frame));
+        QCOMPARE(application.RecentFiles()->Entries(), std::vector<std::string>{good.toStdString()});
+        QCOMPARE(frame.Commands().Action(57617), nullptr);
+        frame.close();
+    }
+
     void countsLeaveOutExcludedItems()
     {
         QDir().mkpath(Path(QStringLiteral("counts")));
