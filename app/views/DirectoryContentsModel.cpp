@@ -97,7 +97,13 @@ QString CDirectoryContentsModel::TypeName(const core::CDiscItem& item) const
         ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
         : mimes.mimeTypeForFile(Text(item.Name()), QMimeDatabase::MatchExtension);
     // A name the desktop knows no type for shows no type name.
-    return type.isValid() && !type.isDefault() ? type.comment() : QString();
+    if (!type.isValid() || type.isDefault())
+        return {};
+    // The comment is read from the type's description each time it is asked for: keep it by type.
+    const QString name = type.name();
+    if (const auto found = typeNameCache.constFind(name); found != typeNameCache.cend())
+        return *found;
+    return *typeNameCache.insert(name, type.comment());
 }
 
 QIcon CDirectoryContentsModel::Icon(const core::CDiscItem& item) const

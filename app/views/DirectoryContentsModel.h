@@ -67,6 +67,7 @@ private:
     QIcon fileIcon;
     // Icons by type, made once: a directory holds thousands of items of a few types.
     mutable QHash<QString, QIcon> iconCache;
+    mutable QHash<QString, QString> typeNameCache;  // MIME type name -> its comment
 };
 
 }  // namespace views
