@@ -105,7 +105,7 @@ QIcon SmallIcon(const QString& file)
     return icon;
 }
 
-// The two program icons come in the sizes of a window's caption, the task bar and the desktop.
+// The program icons come in the sizes of a window's caption, the task bar and the desktop.
 QIcon ProgramIcon(const QString& name)
 {
     EnsureResources();
@@ -123,6 +123,10 @@ QIcon Icon(int id)
         return ProgramIcon(QStringLiteral("builder"));
     if (id == 129)
         return ProgramIcon(QStringLiteral("explorer"));
+    if (id == 130)
+        return ProgramIcon(QStringLiteral("converter"));
+    if (id == 131)
+        return ProgramIcon(QStringLiteral("assistant"));
     const char* name = NameOf(kIcons, id);
     return name ? SmallIcon(QString::fromLatin1(name)) : QIcon();
 }

@@ -7,7 +7,7 @@
 
 namespace resui {
 
-// Icon by its resource number: 128 builder, 129 explorer, 148/149 sort arrows, 155-160 image
+// Icon by its resource number: 128 builder, 129 explorer, 130 converter, 131 assistant, 148/149 sort arrows, 155-160 image
 // types, 165 browse, 205-207 the explorer's change marks. A null icon for an unknown number.
 QIcon Icon(int id);
 // The program's own 16 x 16 disc (the tree's root node).

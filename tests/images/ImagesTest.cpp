@@ -47,7 +47,7 @@ void ImagesTest::iconsByNumber_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("blank");
-    for (int id : {128, 129, 148, 149, 155, 156, 157, 158, 159, 160, 165, 206, 207, 222})
+    for (int id : {128, 129, 130, 131, 148, 149, 155, 156, 157, 158, 159, 160, 165, 206, 207, 222})
         QTest::addRow("%d", id) << id << false;
     // The unchanged mark holds the state list's first place and shows nothing.
     QTest::addRow("205") << 205 << true;
@@ -65,6 +65,8 @@ void ImagesTest::programIconsHaveThreeSizes_data()
     QTest::addColumn<int>("id");
     QTest::addRow("builder") << 128;
     QTest::addRow("explorer") << 129;
+    QTest::addRow("converter") << 130;
+    QTest::addRow("assistant") << 131;
 }
 
 void ImagesTest::programIconsHaveThreeSizes()
@@ -103,7 +105,7 @@ void ImagesTest::discIcon()
 void ImagesTest::unknownNumbersGiveNothing()
 {
     QVERIFY(resui::Icon(0).isNull());
-    QVERIFY(resui::Icon(130).isNull());
+    QVERIFY(resui::Icon(132).isNull());
     QVERIFY(resui::CommandIcon(57604).isNull());  // save as has no button
     QVERIFY(resui::CommandIcon(128).isNull());
     QVERIFY(resui::Gif(215).isEmpty());

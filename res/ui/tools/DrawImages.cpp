@@ -929,8 +929,16 @@ int main(int argc, char** argv)
     images.push_back({"mark-emptied", MarkEmptied()});
     images.push_back({"mark-replaced", MarkReplaced()});
     images.push_back({"disc", DriveIcon()});
-    for (CNamedImage& command : Commands())
+    for (CNamedImage& command : Commands()) {
+        // The converter's and the assistant's window icons (130, 131) are their commands' pictures,
+        // enlarged pixel for pixel for the task bar and the desktop.
+        const char* program = command.name == "converter" ? "converter" : command.name == "assistant" ? "assistant" : nullptr;
+        if (program)
+            for (int size : {16, 32, 48})
+                images.push_back({QString("%1-%2").arg(program).arg(size),
+                                  command.image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)});
         images.push_back({"commands/" + command.name, command.image});
+    }
 
     QStringList files;
     for (const CNamedImage& named : images) {
