@@ -253,6 +253,32 @@ private Q_SLOTS:
         frame.close();
     }
 
+    void statusBarLayoutsFollowMenusTextsAndDialogs()
+    {
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kPanelLayout));
+        frame.ShowStatusString(61334);
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kMessageLayout));
+        QCOMPARE(frame.MessageText(), QStringLiteral("文件已经保存！"));
+        // A dialog of the program shows the panels while it is open, and after it unless an
+        // operation asked to keep its message.
+        int layoutInside = 0;
+        OnNextModal([&](QDialog* dialog) {
+            layoutInside = frame.CurrentStatusLayout();
+            dialog->reject();
+        });
+        QVERIFY(frame.Commands().Trigger(57664));
+        QCOMPARE(layoutInside, int(app::kPanelLayout));
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kPanelLayout));
+        Q_EMIT frame.Commands().FileMenu()->aboutToShow();
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kMessageLayout));
+        Q_EMIT frame.Commands().FileMenu()->aboutToHide();
+        QTRY_COMPARE(frame.CurrentStatusLayout(), int(app::kPanelLayout));
+        frame.close();
+    }
+
     void countsLeaveOutExcludedItems()
     {
         QDir().mkpath(Path(QStringLiteral("counts")));
