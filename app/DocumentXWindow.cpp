@@ -9,7 +9,6 @@
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
 #include "components/DialogBase.h"
-#include "components/MessageBox.h"
 #include "components/Text.h"
 #include "components/ToolBarEx.h"
 #include "core/AddContent.h"
@@ -17,7 +16,6 @@
 #include "core/ui/NewFolderDlg.h"
 #include "image/BuildJob.h"
 #include "image/ui/BuildProgressDlg.h"
-#include "res/Strings.h"
 
 namespace app {
 
@@ -44,6 +42,16 @@ QString ProjectFilter()
     return filters.join(QStringLiteral(";;"));
 }
 
+// String 61235 is the platform dialog's "name NUL pattern NUL NUL"; here "*.*" would only match
+// names with a dot.
+QString AllFilesFilter()
+{
+    QString name = components::Text(61235).section(QLatin1Char('%'), 0, 0);
+    if (const auto open = name.lastIndexOf(QLatin1Char('(')); open >= 0)
+        name = name.left(open).trimmed();
+    return name + QStringLiteral(" (*)");
+}
+
 }  // namespace
 
 CChoosers& Choosers()
@@ -62,8 +70,7 @@ CChoosers& Choosers()
             return QFileDialog::getExistingDirectory(owner, title);
         },
         [](QWidget* owner, const QString& title) {
-            return QFileDialog::getOpenFileNames(owner, title, {}, components::Text(61235).section(QChar(u'%'), 0, 0) +
-                                                                   QStringLiteral("(*)"));
+            return QFileDialog::getOpenFileNames(owner, title, {}, AllFilesFilter());
         },
     };
     return choosers;
