@@ -21,35 +21,34 @@ namespace app {
 
 namespace {
 
-// The project filter of the file dialogs (string 61327 is written for the platform's dialog:
-// "name|pattern|name|pattern||"); this platform's names keep their case, so both cases match.
+// One entry of a Qt file filter from a name written with its pattern ("ZintraX文档 (*.XCD)") and
+// the pattern. This platform's names keep their case, so an upper-case pattern also matches its
+// lower-case form, and "*.*" (every file there) would only match names with a dot.
+QString QtFilter(QString name, QString pattern)
+{
+    if (pattern == QLatin1String("*.*"))
+        pattern = QStringLiteral("*");
+    else if (pattern.toLower() != pattern)
+        pattern += QLatin1Char(' ') + pattern.toLower();
+    if (const auto open = name.lastIndexOf(QLatin1Char('(')); open >= 0)
+        name = name.left(open).trimmed();
+    return name + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+// The project filter: string 61327 is written for the platform's dialog, "name|pattern|...||".
 QString ProjectFilter()
 {
     const QStringList parts = components::Text(61327).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts[i + 1];
-        if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");
-        else if (pattern.toLower() != pattern)
-            pattern += QLatin1Char(' ') + pattern.toLower();
-        QString name = parts[i];
-        const auto open = name.lastIndexOf(QLatin1Char('('));
-        if (open >= 0)
-            name = name.left(open).trimmed();
-        filters << name + QStringLiteral(" (") + pattern + QLatin1Char(')');
-    }
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QtFilter(parts[i], parts[i + 1]);
     return filters.join(QStringLiteral(";;"));
 }
 
-// String 61235 is the platform dialog's "name NUL pattern NUL NUL"; here "*.*" would only match
-// names with a dot.
+// Every file: string 61235 is the platform dialog's "name NUL pattern NUL NUL".
 QString AllFilesFilter()
 {
-    QString name = components::Text(61235).section(QLatin1Char('%'), 0, 0);
-    if (const auto open = name.lastIndexOf(QLatin1Char('(')); open >= 0)
-        name = name.left(open).trimmed();
-    return name + QStringLiteral(" (*)");
+    return QtFilter(components::Text(61235).section(QLatin1Char('%'), 0, 0), QStringLiteral("*.*"));
 }
 
 }  // namespace

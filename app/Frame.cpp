@@ -34,6 +34,12 @@ QString Number(std::uint32_t value)
     return QString::number(value);
 }
 
+// A file counts with its size rounded up to whole KB; a directory counts nothing.
+std::uint64_t KilobytesOf(const core::CDiscItem& item)
+{
+    return item.IsDirectory() ? 0 : (std::uint64_t{item.size} + 1023) / 1024;
+}
+
 }  // namespace
 
 CItemCounts CountDirectory(const core::CDiscTree& tree, std::uint32_t directory)
@@ -48,8 +54,7 @@ CItemCounts CountDirectory(const core::CDiscTree& tree, std::uint32_t directory)
             ++counts.excluded;
         } else {
             ++counts.shown;
-            if (!item->IsDirectory())
-                counts.kilobytes += (std::uint64_t{item->size} + 1023) / 1024;
+            counts.kilobytes += KilobytesOf(*item);
         }
         child = item->nextSibling;
     }
@@ -206,8 +211,7 @@ void CFrameA::ShowSelectionCounts()
         if (!item)
             continue;
         ++counts.shown;
-        if (!item->IsDirectory())
-            counts.kilobytes += (std::uint64_t{item->size} + 1023) / 1024;
+        counts.kilobytes += KilobytesOf(*item);
     }
     countsText = SelectionCountsText(counts);
     sizeText = views::FormatSize(counts.kilobytes);

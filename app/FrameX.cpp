@@ -40,28 +40,19 @@ private:
     CFrameX& frame;
 };
 
-// The list's commands act on its selection; none of them is here yet.
-class CFrameX::CListTarget final : public ICommandTarget {
-public:
-    bool OnCommand(std::uint32_t) override { return false; }
-    bool OnUpdateCommand(std::uint32_t, CCommandState&) override { return false; }
-};
-
 CFrameX::CFrameX(CDocumentXWindow& docWindow, ICommandTarget* appTarget, QWidget* parent)
     : CFrameA(128, docWindow.Document().settings, parent),
       documentWindow(docWindow),
       document(docWindow.Document()),
       applicationTarget(appTarget),
-      treeTarget(std::make_unique<CTreeTarget>(*this)),
-      listTarget(std::make_unique<CListTarget>())
+      treeTarget(std::make_unique<CTreeTarget>(*this))
 {
     setObjectName(QStringLiteral("ZintraXClass"));
     documentWindow.SetFrame(this);
     Commands().SetRoute([this] {
         std::vector<ICommandTarget*> route{this};
-        if (ActiveView() == List())
-            route.push_back(listTarget.get());
-        else
+        // The list's commands act on its selection; none of them is here yet.
+        if (ActiveView() != List())
             route.push_back(treeTarget.get());
         route.push_back(&documentWindow);
         if (applicationTarget)

@@ -36,7 +36,6 @@ protected:
 
 private:
     class CTreeTarget;
-    class CListTarget;
 
     void ShowPopup(int menu, int subMenu, QPoint globalPos);
 
@@ -44,7 +43,6 @@ private:
     core::CDocumentX& document;
     ICommandTarget* applicationTarget;
     std::unique_ptr<CTreeTarget> treeTarget;
-    std::unique_ptr<CListTarget> listTarget;
 };
 
 }  // namespace app

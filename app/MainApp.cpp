@@ -117,10 +117,6 @@ void CMainApp::RebuildRecentMenu()
     QStringList texts;
     for (const std::string& entry : recent->Entries())
         texts << QString::fromStdString(shell::DisplayName(entry, currentDirectory));
-    // The idle update asks too; the menu only changes when the list did.
-    if (texts == shownRecent)
-        return;
-    shownRecent = texts;
     frame->Commands().SetRecentFiles(texts);
 }
 

@@ -3,8 +3,6 @@
 // asks (empty, "/INSTALL", or a project file), keeps the recently used files, opens the help file
 // and ends the program. The window-free modes never get here.
 
-#include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +59,6 @@ private:
     std::unique_ptr<CFrameX> frame;
     std::optional<shell::CRecentFileList> recent;  // none in the install mode
     int failedRecent = -1;
-    QStringList shownRecent;
 };
 
 }  // namespace app

@@ -11,13 +11,6 @@
 
 namespace app {
 
-namespace {
-QString Utf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-}  // namespace
-
 CQtHost::CQtHost() = default;
 
 void CQtHost::OnUserThread(const std::function<void()>& work)
@@ -39,13 +32,13 @@ host::Answer CQtHost::Ask(const QString& text, host::Buttons buttons, host::Icon
 host::Answer CQtHost::ShowMessage(std::uint32_t id, std::span<const std::string> args, host::Buttons buttons,
                                   host::Icon icon, host::Answer byDefault)
 {
-    return Ask(Utf8(host::MessageText(id, args)), buttons, icon, byDefault);
+    return Ask(components::FromUtf8(host::MessageText(id, args)), buttons, icon, byDefault);
 }
 
 host::Answer CQtHost::ShowFileError(const platform::CFileError& error, host::Buttons buttons, host::Icon icon,
                                     host::Answer byDefault)
 {
-    return Ask(Utf8(host::FileErrorText(error)), buttons, icon, byDefault);
+    return Ask(components::FromUtf8(host::FileErrorText(error)), buttons, icon, byDefault);
 }
 
 void CQtHost::AskRename(host::CRenameRequest& request)
@@ -106,7 +99,7 @@ void CQtHost::PostStatus(const QString& text)
 
 void CQtHost::ShowStatus(host::Status which, std::string_view text)
 {
-    PostStatus(Utf8(host::StatusText(which, text)));
+    PostStatus(components::FromUtf8(host::StatusText(which, text)));
 }
 
 void CQtHost::ShowStatusString(std::uint32_t id)

@@ -6,26 +6,24 @@
 
 namespace components {
 
-namespace {
-QString Utf8(std::string_view text)
+QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-}  // namespace
 
 QString Text(std::uint32_t id)
 {
-    return Utf8(res::String(id));
+    return FromUtf8(res::String(id));
 }
 
 QString Text(std::uint32_t id, std::span<const std::string> utf8Args)
 {
-    return Utf8(res::FormatText(id, utf8Args));
+    return FromUtf8(res::FormatText(id, utf8Args));
 }
 
 QString Caption(int dialog, int control)
 {
-    return Utf8(res::Caption(dialog, control));
+    return FromUtf8(res::Caption(dialog, control));
 }
 
 QString PromptOf(std::uint32_t command)
@@ -44,7 +42,7 @@ QString TooltipOf(std::uint32_t command)
 
 QString FromSystem(std::string_view bytes)
 {
-    return Utf8(platform::FromSystem(bytes));
+    return FromUtf8(platform::FromSystem(bytes));
 }
 
 std::string ToSystem(const QString& text)

@@ -22,6 +22,9 @@ QString Caption(int dialog, int control);
 QString PromptOf(std::uint32_t command);
 QString TooltipOf(std::uint32_t command);
 
+// UTF-8 bytes (the string and caption tables, the engines' texts for people) as a Qt string.
+QString FromUtf8(std::string_view text);
+
 // System code page bytes <-> Qt strings.
 QString FromSystem(std::string_view bytes);
 std::string ToSystem(const QString& text);

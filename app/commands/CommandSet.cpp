@@ -24,11 +24,6 @@ namespace {
 constexpr int kIdleMilliseconds = 250;
 constexpr int kRecentCommandCount = static_cast<int>(res::kLastRecentFileCommand - res::kFirstRecentFileCommand + 1);
 
-QString Utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 Qt::Key KeyOf(std::string_view name)
 {
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
@@ -99,7 +94,7 @@ CCommandSet::CCommandSet(int application, QWidget* window)
 
     if (const res::CMenuEntry* menu = res::FindMenu(resourceId)) {
         for (const res::CMenuPopup& popup : menu->popups) {
-            auto* qmenu = new QMenu(Utf8(popup.text), owner);
+            auto* qmenu = new QMenu(components::FromUtf8(popup.text), owner);
             components::UseMenuStyle(qmenu);
             for (const res::CMenuItem& item : popup.items) {
                 if (item.command == res::kSeparator) {
@@ -136,7 +131,7 @@ CCommandSet::~CCommandSet()
 QAction* CCommandSet::MakeAction(std::uint32_t id)
 {
     const res::CCommandEntry* command = res::FindCommand(id);
-    auto* action = new QAction(command ? Utf8(command->text) : QString(), this);
+    auto* action = new QAction(command ? components::FromUtf8(command->text) : QString(), this);
     action->setObjectName(QString::number(id));
     action->setData(id);
     action->setStatusTip(components::PromptOf(id));

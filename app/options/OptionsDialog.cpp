@@ -40,11 +40,6 @@ constexpr std::uint32_t kSendFCDTip = 61256;        // "将制作完成的虚拟
 // The unnumbered captions of the builder's form, in their order in the caption table.
 enum BuilderLabel : std::size_t { kDateGroup, kIncludeGroup, kExcludeGroup, kKBLabel };
 
-QString Utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The leading number of text as "%d" reads it: blanks, an optional sign, digits; none when the
 // text does not begin with a number.
 std::optional<std::int32_t> LeadingNumber(const QString& text)
@@ -111,7 +106,7 @@ void COptionsDialog::BuildBuilderForm()
     const auto dx = [this](int units) { return FromDialogUnits(units, 0).width(); };
     const auto dy = [this](int units) { return FromDialogUnits(0, units).height(); };
     const auto labels = res::UnnumberedCaptions(kBuilderDialog);
-    const auto label = [&](std::size_t i) { return i < labels.size() ? Utf8(labels[i]) : QString(); };
+    const auto label = [&](std::size_t i) { return i < labels.size() ? components::FromUtf8(labels[i]) : QString(); };
 
     // Date format, top left.
     auto* dateGroup = new QGroupBox(label(kDateGroup), this);
@@ -194,19 +189,7 @@ void COptionsDialog::BuildBuilderForm()
     options->addWidget(sendFCD, 4, 0);
     options->setColumnStretch(2, 1);
 
-    auto* ok = Numbered(new QPushButton(components::Caption(kBuilderDialog, 1), this), 1);
-    auto* cancel = Numbered(new QPushButton(components::Caption(kBuilderDialog, 2), this), 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(53);
-    buttons->addWidget(ok);
-    buttons->addStretch(75);
-    buttons->addWidget(cancel);
-    buttons->addStretch(49);
-    for (QPushButton* button : {ok, cancel})
-        button->setMinimumSize(FromDialogUnits(50, 14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &COptionsDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
+    QHBoxLayout* buttons = ButtonRow(kBuilderDialog, {53, 75, 49});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(dx(7), dy(7), dx(7), dy(7));
@@ -230,13 +213,32 @@ void COptionsDialog::BuildBuilderForm()
     SetTip(sendFCD, kSendFCDTip);
 }
 
+QHBoxLayout* COptionsDialog::ButtonRow(int dialog, const std::array<int, 3>& spaces)
+{
+    // OK and Cancel with the spaces left, between and right of them in the original layout.
+    auto* ok = Numbered(new QPushButton(components::Caption(dialog, 1), this), 1);
+    auto* cancel = Numbered(new QPushButton(components::Caption(dialog, 2), this), 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(spaces[0]);
+    buttons->addWidget(ok);
+    buttons->addStretch(spaces[1]);
+    buttons->addWidget(cancel);
+    buttons->addStretch(spaces[2]);
+    for (QPushButton* button : {ok, cancel})
+        button->setMinimumSize(FromDialogUnits(50, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &COptionsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
+    return buttons;
+}
+
 void COptionsDialog::BuildExplorerForm()
 {
     const auto dx = [this](int units) { return FromDialogUnits(units, 0).width(); };
     const auto dy = [this](int units) { return FromDialogUnits(0, units).height(); };
     const auto labels = res::UnnumberedCaptions(kExplorerDialog);
 
-    auto* dateGroup = new QGroupBox(labels.empty() ? QString() : Utf8(labels.front()), this);
+    auto* dateGroup = new QGroupBox(labels.empty() ? QString() : components::FromUtf8(labels.front()), this);
     dateGroup->setMinimumWidth(dx(89));
     auto* dateColumn = new QVBoxLayout(dateGroup);
     for (int i = 0; i < 3; ++i) {
@@ -258,19 +260,7 @@ void COptionsDialog::BuildExplorerForm()
     top->addWidget(dateGroup);
     top->addLayout(options, 1);
 
-    auto* ok = Numbered(new QPushButton(components::Caption(kExplorerDialog, 1), this), 1);
-    auto* cancel = Numbered(new QPushButton(components::Caption(kExplorerDialog, 2), this), 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(35);
-    buttons->addWidget(ok);
-    buttons->addStretch(53);
-    buttons->addWidget(cancel);
-    buttons->addStretch(39);
-    for (QPushButton* button : {ok, cancel})
-        button->setMinimumSize(FromDialogUnits(50, 14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &COptionsDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
+    QHBoxLayout* buttons = ButtonRow(kExplorerDialog, {35, 53, 39});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(dx(7), dy(7), dx(7), dy(7));

@@ -9,11 +9,14 @@
 // toolbar for its new look (FlatToolBarChanged). Cancel sets DateFormat back and asks for the
 // toolbar's look from FlatToolBar again; nothing else is changed before OK.
 
+#include <array>
+
 #include "components/DialogBase.h"
 #include "core/DiscTree.h"
 #include "core/Settings.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -71,6 +74,7 @@ private:
     QRadioButton* Radio(int id);
     void BuildBuilderForm();
     void BuildExplorerForm();
+    QHBoxLayout* ButtonRow(int dialog, const std::array<int, 3>& spaces);
     void Open();
     void ConnectControls();
     void UpdateKeepNormal();

@@ -19,11 +19,6 @@ constexpr std::uint32_t kIgnoreTip = 61258;   // "忽略此文件或目录"
 constexpr std::uint32_t kReplaceTip = 61286;  // "替换掉原来选择的目录或文件"
 constexpr std::uint32_t kAllTip = 61259;      // "对所有同名的文件和目录都照此处理"
 
-QString Utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 CRenameDlg::CRenameDlg(host::CRenameRequest& requestRef, QWidget* owner)
@@ -31,7 +26,7 @@ CRenameDlg::CRenameDlg(host::CRenameRequest& requestRef, QWidget* owner)
 {
     request.policy = 0;
     const auto labels = res::UnnumberedCaptions(kDialog);
-    const auto label = [&](std::size_t i) { return new QLabel(i < labels.size() ? Utf8(labels[i]) : QString(), this); };
+    const auto label = [&](std::size_t i) { return new QLabel(i < labels.size() ? components::FromUtf8(labels[i]) : QString(), this); };
     const auto path = [&](const std::string& text, int id) {
         auto* edit = Numbered(new QLineEdit(components::FromSystem(text), this), id);
         edit->setReadOnly(true);

@@ -21,11 +21,6 @@ constexpr std::uint32_t kBuilt = 61226;        // "创建完成！"
 constexpr std::uint32_t kFailed = 61227;       // "创建失败！"
 constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLineEdit* ReadOnlyLine(QWidget* parent)
 {
     auto* line = new QLineEdit(parent);
@@ -204,7 +199,7 @@ void CBuildProgressDlg::OnStarted()
     if (closing)
         return;
     model->Started(job.imagePath);
-    imageName->setText(FromUtf8(model->ImageNameLine()));
+    imageName->setText(components::FromUtf8(model->ImageNameLine()));
     // A long path shows its beginning, the name of the line, rather than its end.
     imageName->setCursorPosition(0);
     imageName->setToolTip(imageName->text());
@@ -236,14 +231,14 @@ void CBuildProgressDlg::ShowPercent()
     const int percent = model->Percent();
     bar->setValue(percent);
     if (mainWindow)
-        mainWindow->setWindowTitle(FromUtf8(model->MainWindowTitle()));
-    setWindowTitle(FromUtf8(model->DialogTitle()));
+        mainWindow->setWindowTitle(components::FromUtf8(model->MainWindowTitle()));
+    setWindowTitle(components::FromUtf8(model->DialogTitle()));
     Q_EMIT PercentChanged(percent);
 }
 
 void CBuildProgressDlg::ShowTimeLine()
 {
-    timeLine->setText(FromUtf8(model->TimeLine()));
+    timeLine->setText(components::FromUtf8(model->TimeLine()));
 }
 
 void CBuildProgressDlg::JoinWorker()
