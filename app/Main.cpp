@@ -32,6 +32,11 @@ int NotAvailable(const char* what, int exitCode)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Not a mode of its own: the platform's parser would skip it as a switch and start the builder.
+    if (arguments == std::vector<std::string>{"--version"}) {
+        std::puts("zintrax " ZINTRAX_VERSION);
+        return 0;
+    }
     const shell::CStartChoice choice = shell::ChooseMode(shell::CommandLineText(arguments));
     auto& registry = platform::CRegistry::Instance();
     switch (choice.mode) {

@@ -17,6 +17,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "res/ui/Images.h"
+#include "shell/Manual.h"
 #include "shell/Registration.h"
 
 namespace app {
@@ -145,7 +146,7 @@ bool CMainApp::OnCommand(std::uint32_t id)
     switch (id) {
     case 57665: Exit(); return true;
     case 57670:
-        (void)platform::Processes().ShellOpen(shell::HelpFilePath(platform::ExecutablePath()));
+        shell::OpenManual(platform::Processes());
         return true;
     default: return false;
     }

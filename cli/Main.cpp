@@ -11,6 +11,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zintrax-cli COMMAND [OPTIONS]\n"
+    "       zintrax-cli --help | --version\n"
     "\n"
     "commands:\n"
     "  mkimage -o OUT.{iso,fcd,vcd,cdi,vdi,VaporCD} [-V LABEL] [--add-to-list] [--keep-attributes] [--exclude-hidden] [--exclude-system]\n"
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return cli::kExitOk;
+    }
+    if (command == "--version") {
+        std::puts("zintrax " ZINTRAX_VERSION);
         return cli::kExitOk;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);

@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Process.h"
 #include "res/Strings.h"
+#include "shell/DesktopFiles.h"
 
 namespace shell {
 
@@ -17,7 +18,7 @@ namespace {
 using platform::Hive;
 
 constexpr std::uint32_t kTemplateStrings = 128;  // the builder's document strings, seven fields
-constexpr std::uint32_t kAssistantTypeName = 178, kEditVerb = 179, kOpenVerb = 180, kAssistantTitle = 174;
+constexpr std::uint32_t kAssistantTypeName = 178, kEditVerb = 179, kOpenVerb = 180;
 
 // Field i (from 0) of the document strings: title, document name, new-file name, filter name,
 // filter extension, type identifier, type name.
@@ -50,15 +51,6 @@ void DeleteIfPresent(platform::CRegistry& r, Hive hive, const std::string& key)
         (void)r.DeleteKey(hive, key);
 }
 
-// "编辑(&E)" -> "编辑": menu mnemonics mean nothing in a desktop entry.
-std::string WithoutMnemonic(std::string_view text)
-{
-    const auto open = text.find("(&");
-    std::string out(open == std::string_view::npos ? text : text.substr(0, open));
-    std::erase(out, '&');
-    return out;
-}
-
 bool WriteTextFile(const std::filesystem::path& path, const std::string& text)
 {
     std::error_code ec;
@@ -81,25 +73,6 @@ void RefreshCaches(const CDesktopPaths& paths, platform::IProcesses& processes)
                                     std::pair{"update-desktop-database", home / "applications"}})
         if (platform::IsExecutableInPath(tool))
             (void)processes.RunAndWait({{tool, platform::ToSystem(dir.string())}, {}, true});
-}
-
-const char* const kDesktopFiles[] = {"applications/zintrax.desktop", "applications/zintrax-assistant.desktop",
-                                     "mime/packages/zintrax.xml"};
-
-std::string XmlText(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -185,29 +158,9 @@ std::string DesktopExecArgument(const std::string& text)
 bool RegisterDesktop(const CDesktopPaths& paths, const CRegistrationInfo& info, platform::IProcesses& processes)
 {
     const std::filesystem::path home(paths.dataHome);
-    const std::string program = DesktopExecArgument(platform::NativePath(info.program));
-    const std::string builder = "[Desktop Entry]\nType=Application\nName=" + TemplateField(0) +
-                                "\nExec=" + program + " %f\nMimeType=" + kDocumentMimeType +
-                                ";\nTerminal=false\nCategories=Utility;\n";
-    const std::string assistant = "[Desktop Entry]\nType=Application\nName=" + std::string(res::String(kAssistantTitle)) +
-                                  "\nExec=" + program + " /RUN %f\nMimeType=" + kAssistantMimeType +
-                                  ";\nTerminal=false\nNoDisplay=true\nActions=Edit;\n\n[Desktop Action Edit]\nName=" +
-                                  WithoutMnemonic(res::String(kEditVerb)) + "\nExec=" + program + " /EDIT %f\n";
-    const std::string mime =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + std::string(kDocumentMimeType) + "\">\n"
-        "    <comment>" + XmlText(TemplateField(6)) + "</comment>\n"
-        "    <glob pattern=\"*.xcd\"/>\n"
-        "  </mime-type>\n"
-        "  <mime-type type=\"" + std::string(kAssistantMimeType) + "\">\n"
-        "    <comment>" + XmlText(res::String(kAssistantTypeName)) + "</comment>\n"
-        "    <glob pattern=\"*.ycd\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
-    bool ok = WriteTextFile(home / kDesktopFiles[0], builder);
-    ok = WriteTextFile(home / kDesktopFiles[1], assistant) && ok;
-    ok = WriteTextFile(home / kDesktopFiles[2], mime) && ok;
+    bool ok = true;
+    for (const CDesktopFile& file : DesktopFiles(DesktopExecArgument(platform::NativePath(info.program))))
+        ok = WriteTextFile(home / file.path, file.text) && ok;
     RefreshCaches(paths, processes);
     return ok;
 }
@@ -216,7 +169,7 @@ bool UnregisterDesktop(const CDesktopPaths& paths, platform::IProcesses& process
 {
     const std::filesystem::path home(paths.dataHome);
     bool ok = true;
-    for (const char* file : kDesktopFiles) {
+    for (const std::string& file : DesktopFilePaths()) {
         std::error_code ec;
         std::filesystem::remove(home / file, ec);
         ok = ok && !ec;

@@ -38,12 +38,12 @@ struct CDesktopPaths {
 };
 CDesktopPaths DefaultDesktopPaths();
 
-// The desktop entries "zintrax.desktop" (builder, opens .XCD) and "zintrax-assistant.desktop"
-// (runs .YCD, with an Edit action) in dataHome/applications, and the package "zintrax.xml" in
-// dataHome/mime/packages; then the desktop's caches are refreshed with its own tools where they
-// are installed. False when a file could not be written.
+// The desktop entries of the four applications and of running assistant documents, and the
+// package "zintrax.xml" of both document types (DesktopFiles.h), below dataHome; then the desktop's
+// caches are refreshed with its own tools where they are installed. False when a file could not be
+// written.
 bool RegisterDesktop(const CDesktopPaths& paths, const CRegistrationInfo& info, platform::IProcesses& processes);
-// Removes those three files and refreshes the caches.
+// Removes those files and refreshes the caches.
 bool UnregisterDesktop(const CDesktopPaths& paths, platform::IProcesses& processes);
 
 // A desktop entry's Exec argument for text: quoted and escaped where the entry format needs it.

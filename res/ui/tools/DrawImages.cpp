@@ -895,6 +895,35 @@ QImage PreviewSheet(const std::vector<CNamedImage>& images)
     return sheet;
 }
 
+// The program's icons in the desktop's hicolor theme, at the sizes desktops ask for: the builder's
+// and the explorer's drawn for each size, the converter's and the assistant's command pictures
+// enlarged pixel for pixel as their window icons are.
+bool WriteHicolor(const QDir& hicolor)
+{
+    std::vector<CNamedImage> commands = Commands();
+    auto command = [&](const char* name) {
+        for (const CNamedImage& c : commands)
+            if (c.name == name)
+                return c.image;
+        return QImage();
+    };
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QString("%1x%1/apps").arg(size);
+        hicolor.mkpath(dir);
+        const std::pair<const char*, QImage> icons[] = {
+            {"zintrax", AppIcon(size, false)},
+            {"zintrax-explorer", AppIcon(size, true)},
+            {"zintrax-converter", command("converter").scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
+            {"zintrax-assistant", command("assistant").scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)}};
+        for (const auto& [name, image] : icons)
+            if (image.isNull() || !image.save(hicolor.filePath(dir + "/" + name + ".png"), "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(hicolor.filePath(dir + "/" + name + ".png")));
+                return false;
+            }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -904,7 +933,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: zintrax_drawimages RES_UI_DIR [--preview FILE.png]\n");
+        std::fprintf(stderr, "usage: zintrax_drawimages RES_UI_DIR [--preview FILE.png] [--hicolor DIR]\n");
         return 2;
     }
     const QDir root(args[1]);
@@ -968,5 +997,8 @@ int main(int argc, char** argv)
         if (!PreviewSheet(images).save(args[preview + 1]))
             return 1;
     }
+    const int hicolor = int(args.indexOf("--hicolor"));
+    if (hicolor > 0 && hicolor + 1 < args.size() && !WriteHicolor(QDir(args[hicolor + 1])))
+        return 1;
     return 0;
 }
