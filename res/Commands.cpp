@@ -7,19 +7,26 @@ namespace res {
 namespace detail {
 // CommandTableData.cpp, made from commands.txt.
 std::span<const CCommandEntry> GeneratedCommands();
+std::span<const CCommandEntry> GeneratedCommandsEn();
 std::span<const CAcceleratorEntry> GeneratedAccelerators();
 std::span<const CMenuEntry> GeneratedMenus();
+std::span<const CMenuEntry> GeneratedMenusEn();
 std::span<const CToolbarEntry> GeneratedToolbars();
 }  // namespace detail
 
+std::span<const CCommandEntry> Commands(Language language)
+{
+    return language == Language::English ? detail::GeneratedCommandsEn() : detail::GeneratedCommands();
+}
+
 std::span<const CCommandEntry> Commands()
 {
-    return detail::GeneratedCommands();
+    return Commands(CurrentLanguage());
 }
 
 const CCommandEntry* FindCommand(std::uint32_t id)
 {
-    const auto table = detail::GeneratedCommands();
+    const auto table = Commands();
     const auto it = std::lower_bound(table.begin(), table.end(), id,
                                      [](const CCommandEntry& e, std::uint32_t key) { return e.id < key; });
     return it != table.end() && it->id == id ? &*it : nullptr;
@@ -34,12 +41,17 @@ std::span<const CAcceleratorEntry> Accelerators(std::int32_t table)
     return {first, last};
 }
 
-const CMenuEntry* FindMenu(std::int32_t id)
+const CMenuEntry* FindMenu(std::int32_t id, Language language)
 {
-    for (const CMenuEntry& menu : detail::GeneratedMenus())
+    for (const CMenuEntry& menu : language == Language::English ? detail::GeneratedMenusEn() : detail::GeneratedMenus())
         if (menu.id == id)
             return &menu;
     return nullptr;
+}
+
+const CMenuEntry* FindMenu(std::int32_t id)
+{
+    return FindMenu(id, CurrentLanguage());
 }
 
 std::span<const std::uint32_t> ToolbarButtons(std::int32_t id)

@@ -2,11 +2,14 @@
 // The command table of both main windows (commands.txt): each command's menu text, the accelerator
 // tables, the menus and the toolbars, compiled in at build time. Texts are UTF-8 and keep their "&"
 // mnemonics and their "\t" key parts. The prompts and tooltips are in the string table under the
-// command numbers.
+// command numbers. The menu texts exist in Chinese (commands.txt) and in English (commands_en.txt,
+// any text it lacks staying Chinese); the lookups take the ones of CurrentLanguage.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "res/Language.h"
 
 namespace res {
 
@@ -65,16 +68,18 @@ struct CToolbarEntry {
     std::span<const std::uint32_t> buttons;  // kSeparator for a separator
 };
 
-// Every command, sorted by number.
+// Every command, sorted by number, with the texts of the current language or of language.
 std::span<const CCommandEntry> Commands();
+std::span<const CCommandEntry> Commands(Language language);
 // The command of that number, or nullptr.
 const CCommandEntry* FindCommand(std::uint32_t id);
 
 // The bindings of accelerator table 128 or 129 in file order; empty for any other number.
 std::span<const CAcceleratorEntry> Accelerators(std::int32_t table);
 
-// Menu 128, 129, 146 or 212; nullptr for any other number.
+// Menu 128, 129, 146 or 212 in the current language or in language; nullptr for any other number.
 const CMenuEntry* FindMenu(std::int32_t id);
+const CMenuEntry* FindMenu(std::int32_t id, Language language);
 // The buttons of toolbar 128, 129 or 170 in order; empty for any other number.
 std::span<const std::uint32_t> ToolbarButtons(std::int32_t id);
 

@@ -5,25 +5,43 @@
 namespace res {
 
 namespace detail {
-std::span<const CStringEntry> GeneratedStringTable();  // StringTableData.cpp, made from strings.txt
+std::span<const CStringEntry> GeneratedStringTable();    // StringTableData.cpp, made from strings.txt
+std::span<const CStringEntry> GeneratedStringTableEn();  // StringTableEnData.cpp, from strings_en.txt
+}  // namespace detail
+
+namespace {
+
+const CStringEntry* Find(std::span<const CStringEntry> table, std::uint32_t id)
+{
+    const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                     [](const CStringEntry& e, std::uint32_t v) { return e.id < v; });
+    return it != table.end() && it->id == id ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::span<const CStringEntry> StringTable(Language language)
+{
+    return language == Language::English ? detail::GeneratedStringTableEn() : detail::GeneratedStringTable();
 }
 
 std::span<const CStringEntry> StringTable()
 {
-    return detail::GeneratedStringTable();
+    return StringTable(CurrentLanguage());
 }
 
 std::string_view String(std::uint32_t id)
 {
-    const auto table = StringTable();
-    const auto it = std::lower_bound(table.begin(), table.end(), id,
-                                     [](const CStringEntry& e, std::uint32_t v) { return e.id < v; });
-    return it != table.end() && it->id == id ? it->text : std::string_view{};
+    if (const CStringEntry* entry = Find(StringTable(), id))
+        return entry->text;
+    // A string added to the Chinese table whose translation has not followed yet.
+    const CStringEntry* chinese = Find(StringTable(Language::Chinese), id);
+    return chinese ? chinese->text : std::string_view{};
 }
 
 bool HasString(std::uint32_t id)
 {
-    const auto table = StringTable();
+    const auto table = StringTable(Language::Chinese);
     return std::binary_search(table.begin(), table.end(), CStringEntry{id, {}},
                               [](const CStringEntry& a, const CStringEntry& b) { return a.id < b.id; });
 }

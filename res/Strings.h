@@ -1,11 +1,15 @@
 #pragma once
 // The string table: every message, prompt, tooltip and status text of the program by its number.
-// Texts are UTF-8; "%1" ... "%9" are the places for arguments (see FormatString).
+// Texts are UTF-8; "%1" ... "%9" are the places for arguments (see FormatString). The table exists
+// in Chinese (strings.txt) and in English (strings_en.txt) under the same numbers; lookups take the
+// table of CurrentLanguage (res/Language.h).
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "res/Language.h"
 
 namespace res {
 
@@ -14,10 +18,13 @@ struct CStringEntry {
     std::string_view text;
 };
 
-// The whole table, sorted by number.
+// The whole table of the current language, sorted by number.
 std::span<const CStringEntry> StringTable();
+// The whole table of language, sorted by number.
+std::span<const CStringEntry> StringTable(Language language);
 
-// The text of string id, or an empty view when the table has none.
+// The text of string id in the current language, or an empty view when the table has none. A
+// number that only the Chinese table holds gives the Chinese text rather than nothing.
 std::string_view String(std::uint32_t id);
 bool HasString(std::uint32_t id);
 

@@ -1,7 +1,10 @@
 // Build-time generator: reads commands.txt (the commands, accelerator tables, menus and toolbars;
 // the file's own header describes its lines) and writes a C++ source with the tables. Any
 // malformed line, unknown command, key bound twice in one table or misplaced separator stops the
-// build with the line named.
+// build with the line named. With --english commands_en.txt it also writes the English tables: that
+// file gives the English menu texts of commands ("command NUMBER TEXT") and the English titles of
+// the menu bars' menus ("popup MENU POSITION TEXT", position 0 the first); whatever it leaves out
+// keeps the Chinese text, and a line naming no such command or menu stops the build.
 
 #include "GeneratorText.h"
 
@@ -13,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +114,12 @@ bool ParseKeys(const std::string& keys, int& modifiers, std::string& key)
     }
 }
 
+// The English texts of commands.txt's commands and menu titles.
+struct English {
+    std::map<long long, std::string> commands;
+    std::map<std::pair<long long, long long>, std::string> popups;  // (menu, position) -> title
+};
+
 class Parser {
 public:
     explicit Parser(const char* filePath) : path(filePath) {}
@@ -131,6 +141,9 @@ public:
             return Fail("expected commands, keys, menus and toolbars");
         return CheckReferences();
     }
+
+    // Reads commands_en.txt; every line must name a command with a menu text or an existing menu.
+    bool ParseEnglish(std::istream& in, const char* filePath);
 
     std::string Generate() const;
 
@@ -335,8 +348,13 @@ private:
         return true;
     }
 
+    std::string CommandTable(const char* name, bool english) const;
+    std::string MenuTables(const char* suffix, bool english) const;
+
     const char* path;
     int lineNo = 0;
+    bool hasEnglish = false;
+    English translations;
     std::map<long long, Command> commands;
     std::vector<Key> keys;
     // Lists grow only at their ends while a block is open, so these point at the last element;
@@ -347,17 +365,96 @@ private:
     Toolbar* toolbar = nullptr;
 };
 
+bool Parser::ParseEnglish(std::istream& in, const char* filePath)
+{
+    path = filePath;
+    hasEnglish = true;
+    std::string line;
+    for (lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> f = SplitTabs(line);
+        std::string text;
+        if (f[0] == "command") {
+            long long id = 0;
+            if (f.size() != 3)
+                return Fail("expected command<TAB>NUMBER<TAB>TEXT");
+            if (!Number(f[1], id, "a command number"))
+                return false;
+            const auto it = commands.find(id);
+            if (it == commands.end() || it->second.text.empty())
+                return Fail("command " + f[1] + " has no menu text in commands.txt");
+            if (!Unescape(f[2], text) || text.empty())
+                return Fail("bad escape or empty text");
+            if (!translations.commands.emplace(id, text).second)
+                return Fail("command " + f[1] + " appears twice");
+        } else if (f[0] == "popup") {
+            long long id = 0, position = -1;
+            if (f.size() != 4)
+                return Fail("expected popup<TAB>MENU<TAB>POSITION<TAB>TEXT");
+            if (!Number(f[1], id, "a menu number"))
+                return false;
+            const auto menuIt = std::find_if(menus.begin(), menus.end(), [&](const Menu& m) { return m.id == id; });
+            if (!ParseNumber(f[2], position) || menuIt == menus.end() || position < 0 ||
+                position >= static_cast<long long>(menuIt->popups.size()) ||
+                menuIt->popups[static_cast<std::size_t>(position)].text.empty())
+                return Fail("menu " + f[1] + " has no titled popup at position " + f[2]);
+            if (!Unescape(f[3], text) || text.empty())
+                return Fail("bad escape or empty text");
+            if (!translations.popups.emplace(std::make_pair(id, position), text).second)
+                return Fail("popup " + f[2] + " of menu " + f[1] + " appears twice");
+        } else {
+            return Fail("unknown line \"" + f[0] + "\"");
+        }
+    }
+    return true;
+}
+
+std::string Parser::CommandTable(const char* name, bool english) const
+{
+    std::ostringstream out;
+    out << "constexpr CCommandEntry " << name << "[] = {\n";
+    for (const auto& [id, command] : commands) {
+        const auto it = english ? translations.commands.find(id) : translations.commands.end();
+        const std::string& text = it != translations.commands.end() ? it->second : command.text;
+        out << "    {" << id << "u, " << CLiteral(text) << ", CommandCheck::" << command.check << "},\n";
+    }
+    out << "};\n\n";
+    return out.str();
+}
+
+// The popups of every menu with their titles in one language; the items are shared.
+std::string Parser::MenuTables(const char* suffix, bool english) const
+{
+    std::ostringstream out;
+    for (const Menu& m : menus) {
+        out << "constexpr CMenuPopup kMenu" << m.id << suffix << "[] = {\n";
+        for (std::size_t p = 0; p < m.popups.size(); ++p) {
+            const auto it = english ? translations.popups.find({m.id, static_cast<long long>(p)})
+                                    : translations.popups.end();
+            const std::string& text = it != translations.popups.end() ? it->second : m.popups[p].text;
+            out << "    {" << CLiteral(text) << ", kMenu" << m.id << "_" << p << "},\n";
+        }
+        out << "};\n";
+    }
+    out << "constexpr CMenuEntry kMenus" << suffix << "[] = {\n";
+    for (const Menu& m : menus)
+        out << "    {" << m.id << ", kMenu" << m.id << suffix << "},\n";
+    out << "};\n\n";
+    return out.str();
+}
+
 std::string Parser::Generate() const
 {
     std::ostringstream out;
-    out << "// Generated from commands.txt; edit that file instead.\n"
+    out << "// Generated from commands.txt" << (hasEnglish ? " and commands_en.txt" : "")
+        << "; edit those files instead.\n"
            "#include \"res/Commands.h\"\n\n"
            "namespace res::detail {\n\n"
-           "namespace {\n\n"
-           "constexpr CCommandEntry kCommands[] = {\n";
-    for (const auto& [id, command] : commands)
-        out << "    {" << id << "u, " << CLiteral(command.text) << ", CommandCheck::" << command.check << "},\n";
-    out << "};\n\n";
+           "namespace {\n\n";
+    out << CommandTable("kCommands", false) << CommandTable("kCommandsEn", true);
 
     // Grouped by table, each table in file order.
     std::vector<Key> sortedKeys = keys;
@@ -376,15 +473,8 @@ std::string Parser::Generate() const
                 out << "    {" << item.command << "u, " << (item.checked ? "true" : "false") << "},\n";
             out << "};\n";
         }
-        out << "constexpr CMenuPopup kMenu" << m.id << "[] = {\n";
-        for (std::size_t p = 0; p < m.popups.size(); ++p)
-            out << "    {" << CLiteral(m.popups[p].text) << ", kMenu" << m.id << "_" << p << "},\n";
-        out << "};\n\n";
     }
-    out << "constexpr CMenuEntry kMenus[] = {\n";
-    for (const Menu& m : menus)
-        out << "    {" << m.id << ", kMenu" << m.id << "},\n";
-    out << "};\n\n";
+    out << MenuTables("", false) << MenuTables("En", true);
 
     for (const Toolbar& t : toolbars) {
         out << "constexpr std::uint32_t kToolbar" << t.id << "[] = {";
@@ -398,8 +488,10 @@ std::string Parser::Generate() const
     out << "};\n\n"
            "}  // namespace\n\n"
            "std::span<const CCommandEntry> GeneratedCommands() { return kCommands; }\n"
+           "std::span<const CCommandEntry> GeneratedCommandsEn() { return kCommandsEn; }\n"
            "std::span<const CAcceleratorEntry> GeneratedAccelerators() { return kAccelerators; }\n"
            "std::span<const CMenuEntry> GeneratedMenus() { return kMenus; }\n"
+           "std::span<const CMenuEntry> GeneratedMenusEn() { return kMenusEn; }\n"
            "std::span<const CToolbarEntry> GeneratedToolbars() { return kToolbars; }\n\n"
            "}  // namespace res::detail\n";
     return out.str();
@@ -409,17 +501,32 @@ std::string Parser::Generate() const
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: MakeCommandTable commands.txt out.cpp\n";
+    const char* englishPath = nullptr;
+    int i = 1;
+    if (argc > 2 && std::string(argv[1]) == "--english") {
+        englishPath = argv[2];
+        i = 3;
+    }
+    if (argc - i != 2) {
+        std::cerr << "usage: MakeCommandTable [--english commands_en.txt] commands.txt out.cpp\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
-        std::cerr << argv[1] << ": cannot open\n";
+        std::cerr << argv[i] << ": cannot open\n";
         return 1;
     }
-    Parser parser(argv[1]);
+    Parser parser(argv[i]);
     if (!parser.Parse(in))
         return 1;
-    return WriteFile(argv[2], parser.Generate()) ? 0 : 1;
+    if (englishPath) {
+        std::ifstream english(englishPath, std::ios::binary);
+        if (!english) {
+            std::cerr << englishPath << ": cannot open\n";
+            return 1;
+        }
+        if (!parser.ParseEnglish(english, englishPath))
+            return 1;
+    }
+    return WriteFile(argv[i + 1], parser.Generate()) ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // writes a C++ source with the entries sorted by number. Any malformed line or repeated number
 // stops the build with the line named. With --captions it reads captions.txt instead (dialog TAB
 // control TAB text, control -1 for unnumbered labels, which may repeat) into a sorted table.
+// --symbol NAME names the function that returns the table, so that the table of a second language
+// (strings_en.txt, captions_en.txt) compiles beside the first.
 
 #include "GeneratorText.h"
 
@@ -20,7 +22,14 @@ using restool::ParseNumber;
 using restool::Unescape;
 using restool::WriteFile;
 
-int MakeCaptions(const char* inPath, const char* outPath)
+// The name of the input file alone, for the generated file's first line.
+std::string BaseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int MakeCaptions(const char* inPath, const char* outPath, const std::string& symbol)
 {
     std::ifstream in(inPath, std::ios::binary);
     if (!in) {
@@ -53,7 +62,7 @@ int MakeCaptions(const char* inPath, const char* outPath)
         }
     }
     std::ostringstream out;
-    out << "// Generated from captions.txt; edit that file instead.\n"
+    out << "// Generated from " << BaseName(inPath) << "; edit that file instead.\n"
            "#include \"res/Captions.h\"\n\n"
            "namespace res::detail {\n\n"
            "namespace {\n"
@@ -62,24 +71,17 @@ int MakeCaptions(const char* inPath, const char* outPath)
         out << "    {" << std::get<0>(key) << ", " << std::get<1>(key) << ", " << CLiteral(text) << "},\n";
     out << "};\n"
            "}  // namespace\n\n"
-           "std::span<const CCaptionEntry> GeneratedCaptionTable() { return kTable; }\n\n"
+           "std::span<const CCaptionEntry> "
+        << symbol << "() { return kTable; }\n\n"
            "}  // namespace res::detail\n";
     return WriteFile(outPath, out.str()) ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int MakeStrings(const char* inPath, const char* outPath, const std::string& symbol)
 {
-    if (argc == 4 && std::string(argv[1]) == "--captions")
-        return MakeCaptions(argv[2], argv[3]);
-    if (argc != 3) {
-        std::cerr << "usage: MakeStringTable strings.txt out.cpp | --captions captions.txt out.cpp\n";
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(inPath, std::ios::binary);
     if (!in) {
-        std::cerr << argv[1] << ": cannot open\n";
+        std::cerr << inPath << ": cannot open\n";
         return 1;
     }
     std::map<std::uint32_t, std::string> table;
@@ -98,17 +100,17 @@ int main(int argc, char** argv)
         }
         std::string text;
         if (!ok || !Unescape(line.substr(tab + 1), text)) {
-            std::cerr << argv[1] << ":" << lineNo << ": expected NUMBER<TAB>TEXT with \\n \\t \\\\ escapes\n";
+            std::cerr << inPath << ":" << lineNo << ": expected NUMBER<TAB>TEXT with \\n \\t \\\\ escapes\n";
             return 1;
         }
         if (!table.emplace(id, text).second) {
-            std::cerr << argv[1] << ":" << lineNo << ": string " << id << " appears twice\n";
+            std::cerr << inPath << ":" << lineNo << ": string " << id << " appears twice\n";
             return 1;
         }
     }
 
     std::ostringstream out;
-    out << "// Generated from strings.txt; edit that file instead.\n"
+    out << "// Generated from " << BaseName(inPath) << "; edit that file instead.\n"
            "#include \"res/Strings.h\"\n\n"
            "namespace res::detail {\n\n"
            "namespace {\n"
@@ -117,8 +119,36 @@ int main(int argc, char** argv)
         out << "    {" << id << "u, " << CLiteral(text) << "},\n";
     out << "};\n"
            "}  // namespace\n\n"
-           "std::span<const CStringEntry> GeneratedStringTable() { return kTable; }\n\n"
+           "std::span<const CStringEntry> "
+        << symbol
+        << "() { return kTable; }\n\n"
            "}  // namespace res::detail\n";
 
-    return WriteFile(argv[2], out.str()) ? 0 : 1;
+    return WriteFile(outPath, out.str()) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool captions = false;
+    std::string symbol;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        const std::string option = argv[i];
+        if (option == "--captions")
+            captions = true;
+        else if (option == "--symbol" && i + 1 < argc)
+            symbol = argv[++i];
+        else
+            break;
+    }
+    if (argc - i != 2) {
+        std::cerr << "usage: MakeStringTable [--symbol NAME] strings.txt out.cpp\n"
+                     "       MakeStringTable --captions [--symbol NAME] captions.txt out.cpp\n";
+        return 2;
+    }
+    if (captions)
+        return MakeCaptions(argv[i], argv[i + 1], symbol.empty() ? "GeneratedCaptionTable" : symbol);
+    return MakeStrings(argv[i], argv[i + 1], symbol.empty() ? "GeneratedStringTable" : symbol);
 }
