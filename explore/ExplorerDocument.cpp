@@ -19,7 +19,8 @@ constexpr std::uint32_t kVcdTypeCode = 1;
 constexpr std::uint32_t kFcdTypeCode = 0;
 constexpr std::uint32_t kRawTypeCodes = 65536;      // codes above: raw sectors, read only
 constexpr std::size_t kVcdHeaderBytes = 32768;
-constexpr std::size_t kVcdOldHeaderMark = 4878;      // 22 here: an old header, written anew on open
+constexpr std::size_t kVcdOldHeaderMark = 4878;      // 22 here: an old header, written anew on saving
+constexpr std::size_t kVcdLabelField = 48;
 constexpr std::size_t kCopyChunk = 73728;            // zero-fill and replacement copies
 constexpr std::size_t kZeroBytes = 75264;
 constexpr int kMaxDepth = 255;                        // deeper nesting is taken for damage
@@ -75,9 +76,12 @@ std::vector<std::uint8_t> Ucs2Label(std::string_view systemLabel)
 
 }  // namespace
 
-// One directory extent being walked record by record, one stored sector at a time.
+// One directory extent being walked record by record, one stored sector at a time. A guarded walk
+// reads each sector only if no directory of its tree was read from it before during this open.
 struct CDocumentE::CDirectoryWalk {
     CDocumentE& doc;
+    bool guarded = false;
+    bool jolietTree = false;
     std::uint32_t sector = 0;
     std::uint32_t left = 0;  // bytes of the directory from the current sector on
     std::size_t at = 0;
@@ -88,7 +92,7 @@ struct CDocumentE::CDirectoryWalk {
     bool Start(std::uint32_t extent)
     {
         sector = extent;
-        if (!doc.ReadSector(sector, data.data()))
+        if ((guarded && !doc.FirstVisit(jolietTree, sector)) || !doc.ReadSector(sector, data.data()))
             return failed = true, false;
         left = static_cast<std::uint32_t>((std::uint64_t(Le32(data.data() + 10)) + kSector - 1) / kSector * kSector);
         at = 0;
@@ -103,7 +107,8 @@ struct CDocumentE::CDirectoryWalk {
             if (at >= kSector) {
                 if (left <= kSector)
                     return nullptr;
-                if (!doc.ReadSector(++sector, data.data()))
+                ++sector;
+                if ((guarded && !doc.FirstVisit(jolietTree, sector)) || !doc.ReadSector(sector, data.data()))
                     return failed = true, nullptr;
                 left -= kSector;
                 at = 0;
@@ -166,6 +171,7 @@ bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
     if (!engine->imageFile->ReadAt(StoredOffset(sector) + userDataOffset, {out, kSector}, n, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
+        readFailed = true;
         return false;
     }
     if (n < kSector) {  // beyond the end of the image
@@ -229,26 +235,6 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
     volumeLabel = engine->GetLabel();
     if (engine->GetTypeCode() > kRawTypeCodes)
         readOnly = true;
-    if (engine->GetTypeCode() == kVcdTypeCode) {
-        // An old VCD header is written anew as the builder writes it, also when only looking.
-        std::vector<std::uint8_t> header(kVcdHeaderBytes, 0);
-        std::size_t n = 0;
-        platform::CFileError error;
-        bool ok = engine->imageFile->ReadAt(0, header, n, error);
-        if (ok && n == kVcdHeaderBytes && header[kVcdOldHeaderMark] == 22) {
-            std::fill(header.begin(), header.end(), 0);
-            std::memcpy(header.data(), "FarStone$CDA_001", 16);
-            std::memcpy(header.data() + 48, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), kVcdHeaderBytes - 49));
-            ok = engine->imageFile->WriteAt(0, header, error);
-        }
-        if (!ok) {
-            error.path = imagePath;
-            host.ReportFileError(error, host::Icon::Error);
-            engine.reset();
-            imagePath.clear();
-            return false;
-        }
-    }
     tree.GetItem(0)->scanState = core::kUnread;
     ReadDirectory(0, false);
     SetPath(name);
@@ -268,15 +254,18 @@ void CDocumentE::Close()
     }
     imagePath.clear();
     SetPath({});
+    damageReported = false;
+    readFailed = false;
+    directorySectors.clear();
+    jolietRecords.clear();
+    jolietTreeRead = false;
 }
 
-bool CDocumentE::IsOwnAncestor(std::uint32_t index, std::uint32_t extent) const
+bool CDocumentE::FirstVisit(bool jolietTree, std::uint32_t sector)
 {
-    for (std::uint32_t p = index; p != 0;) {
-        p = tree.GetItem(p)->parent;
-        if (tree.GetItem(p)->extent == extent)
-            return true;
-    }
+    if (directorySectors.insert(std::uint64_t(jolietTree) << 32 | sector).second)
+        return true;
+    ReportDamage(kLoopText);
     return false;
 }
 
@@ -298,19 +287,18 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
         return count;
     }
     const std::uint32_t extent = tree.GetItem(index)->extent;
-    const std::uint32_t jolietExtent = tree.Fields(index).jolietExtent;
     tree.GetItem(index)->scanState = core::kRead;
     if (extent == 0)
         return 0;
-    if (depth > kMaxDepth || IsOwnAncestor(index, extent)) {
+    if (depth > kMaxDepth) {
         ReportDamage(kLoopText);
         return 0;
     }
-    CDirectoryWalk primary{*this};
+    // A directory whose sectors were read before (its own ancestor, or one extent shared by several
+    // entries) is damage: a graph that is not a tree would otherwise be read over and over.
+    CDirectoryWalk primary{*this, true, false};
     if (!primary.Start(extent))
         return 0;
-    CDirectoryWalk joliet{*this};
-    bool jolietLeft = jolietExtent != 0 && joliet.Start(jolietExtent);
 
     std::uint32_t count = 0;
     while (const std::uint8_t* record = primary.Next()) {
@@ -322,19 +310,6 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
             name.remove_suffix(2);
         core::CExplorerFields fields;
         fields.recordOffset = primary.RecordOffset();
-        // The n-th entry of the primary directory goes with the n-th of the Joliet directory.
-        while (jolietLeft) {
-            const std::uint8_t* counterpart = joliet.Next();
-            if (!counterpart) {
-                jolietLeft = false;
-                break;
-            }
-            if (IsJolietDotRecord(counterpart))
-                continue;
-            fields.jolietExtent = Le32(counterpart + 2);
-            fields.jolietRecordOffset = joliet.RecordOffset();
-            break;
-        }
         core::CDiscItem item{};
         item.SetName(name);
         item.size = Le32(record + 10);
@@ -362,6 +337,43 @@ bool CDocumentE::HasSubdirectory(std::uint32_t extent)
         if (!IsDotRecord(record) && (record[25] & 2) != 0)
             return true;
     return false;
+}
+
+// ---- the Joliet tree ----------------------------------------------------------------------
+
+// The two trees sort their names differently ("AA", "A_B" against "a_b", "aa") and their
+// directories lie in different extents, so a file's Joliet record is found by what it names: the
+// same data, at the same extent with the same size. Only saving a new size needs them.
+void CDocumentE::ReadJolietTree()
+{
+    jolietTreeRead = true;
+    std::vector<std::uint32_t> pending;
+    if (tree.Fields(0).jolietExtent != 0)
+        pending.push_back(tree.Fields(0).jolietExtent);
+    while (!pending.empty()) {
+        CDirectoryWalk walk{*this, true, true};
+        const bool started = walk.Start(pending.back());
+        pending.pop_back();
+        if (!started)
+            continue;
+        while (const std::uint8_t* record = walk.Next()) {
+            if (IsJolietDotRecord(record))
+                continue;
+            if ((record[25] & 2) != 0)
+                pending.push_back(Le32(record + 2));
+            else
+                jolietRecords[std::uint64_t(Le32(record + 2)) << 32 | Le32(record + 10)].push_back(walk.RecordOffset());
+        }
+    }
+}
+
+const std::vector<std::uint32_t>& CDocumentE::JolietRecordsOf(std::uint32_t extent, std::uint32_t size)
+{
+    static const std::vector<std::uint32_t> none;
+    if (!jolietTreeRead)
+        ReadJolietTree();
+    const auto found = jolietRecords.find(std::uint64_t(extent) << 32 | size);
+    return found == jolietRecords.end() ? none : found->second;
 }
 
 // ---- pending changes ----------------------------------------------------------------------
@@ -495,10 +507,8 @@ bool CDocumentE::EmptyFileData(std::uint32_t file)
     const core::CDiscItem& item = *tree.GetItem(file);
     std::uint8_t* zeros = image::AcquireTransferBuffer();
     std::memset(zeros, 0, kZeroBytes);
-    if (item.extent < 16) {
-        ReportDamage(kDamagedText);
+    if (!InsideImage(item.extent, item.size))
         return false;
-    }
     const std::uint64_t at = StoredOffset(item.extent);
     for (std::uint64_t done = 0; done < item.size;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, item.size - done));
@@ -521,16 +531,25 @@ bool CDocumentE::WriteReplacement(std::uint32_t file)
         host.ReportFileError(error, host::Icon::Error);
         return false;
     }
-    if (item.extent < 16) {
-        ReportDamage(kDamagedText);
-        return false;
-    }
     // The file ends up holding exactly the size shown: the replacement's bytes as far as they go,
     // zeros after them to the end of the file's own sectors, so nothing of the old data stays and
-    // nothing is written beyond those sectors.
+    // nothing is written beyond those sectors, nor beyond the image's end where its last sector is cut.
     const std::uint64_t copy = std::min<std::uint64_t>(sourceLength, item.size);
-    const std::uint64_t size = LargestSize(std::max(item.size, f.priorSize != 0 ? f.priorSize : item.size));
+    const std::uint64_t recorded = std::max(item.size, f.priorSize != 0 ? f.priorSize : item.size);
+    if (!InsideImage(item.extent, recorded))
+        return false;
+    // A new size goes into every Joliet record of these data too: they are found before anything
+    // is written, and afterwards under the new size.
+    const bool resized = f.priorSize != 0 && f.priorSize != item.size;
+    const std::vector<std::uint32_t> joliet = resized ? JolietRecordsOf(item.extent, f.priorSize) : std::vector<std::uint32_t>();
     const std::uint64_t at = StoredOffset(item.extent);
+    std::uint64_t length = 0;
+    if (!engine->imageFile->GetLength(length, error)) {
+        error.path = imagePath;
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    const std::uint64_t size = std::min((recorded + kSector - 1) / kSector * kSector, length - at);
     std::uint8_t* buffer = image::AcquireTransferBuffer();
     for (std::uint64_t done = 0; done < size;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - done));
@@ -547,22 +566,69 @@ bool CDocumentE::WriteReplacement(std::uint32_t file)
             return false;
         done += n;
     }
-    if (f.priorSize != 0 && f.priorSize != item.size) {
+    if (resized) {
         std::uint8_t both[8];
         core::PutBoth32(core::Bytes<8>(both), item.size);
         if (!WriteImage(std::uint64_t(f.recordOffset) + 10, both, 8))
             return false;
-        if (f.jolietRecordOffset != 0 && !WriteImage(std::uint64_t(f.jolietRecordOffset) + 10, both, 8))
-            return false;
+        for (std::uint32_t offset : joliet)
+            if (!WriteImage(std::uint64_t(offset) + 10, both, 8))
+                return false;
+        if (!joliet.empty()) {
+            tree.Fields(file).jolietExtent = item.extent;
+            tree.Fields(file).jolietRecordOffset = joliet.front();
+            jolietRecords.erase(std::uint64_t(item.extent) << 32 | f.priorSize);
+            auto& moved = jolietRecords[std::uint64_t(item.extent) << 32 | item.size];
+            moved.insert(moved.end(), joliet.begin(), joliet.end());
+        }
     }
     return true;
+}
+
+bool CDocumentE::InsideImage(std::uint32_t extent, std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    std::uint64_t length = 0;
+    platform::CFileError error;
+    if (!engine->imageFile->GetLength(length, error)) {
+        error.path = imagePath;
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    if (extent >= 16 && StoredOffset(extent) + bytes <= length)
+        return true;
+    ReportDamage(kDamagedText);
+    return false;
+}
+
+// An old VCD header (marked by 22 at 4878) is written anew as the builder writes it: only when
+// the image is saved, never by reading it.
+bool CDocumentE::UpdateOldVcdHeader()
+{
+    if (engine->GetTypeCode() != kVcdTypeCode)
+        return true;
+    std::vector<std::uint8_t> header(kVcdHeaderBytes, 0);
+    std::size_t n = 0;
+    platform::CFileError error;
+    if (!engine->imageFile->ReadAt(0, header, n, error)) {
+        error.path = imagePath;
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    }
+    if (n < kVcdHeaderBytes || header[kVcdOldHeaderMark] != 22)
+        return true;
+    std::fill(header.begin(), header.end(), 0);
+    std::memcpy(header.data(), "FarStone$CDA_001", 16);
+    std::memcpy(header.data() + kVcdLabelField, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+    return WriteImage(0, header.data(), header.size());
 }
 
 bool CDocumentE::SaveToPath(std::string_view)
 {
     if (!engine)
         return false;
-    bool all = true;
+    bool all = UpdateOldVcdHeader();
     if (labelChanged)
         all = WriteVolumeLabel() && all;
     for (std::uint32_t i = 1; i < tree.Capacity(); ++i) {

@@ -4,13 +4,19 @@
 // back into the image in place, and extraction of files and directories to the disk.
 //
 // Reading trusts nothing in the image: record and identifier lengths, extents beyond the image and
-// directories that contain themselves or an ancestor are errors, told once, that end the reading
-// of that directory.
+// a directory sector met a second time (a directory that contains itself, an ancestor, or a
+// directory reached before along another path) are errors, told once, that end the reading of that
+// directory; every directory sector is read at most once per open, so reading stays linear in the
+// image's size. Reading never writes to the image.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/Document.h"
 #include "image/ImageTypeList.h"
@@ -35,6 +41,9 @@ public:
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive);
     // Whether the directory at extent holds a subdirectory record.
     bool HasSubdirectory(std::uint32_t extent);
+    // True once damage or a read error was reported since the image was opened: some entries or
+    // data of the image could not be read.
+    bool DamageFound() const { return damageReported || readFailed; }
 
     // "ZINTRA Explorer - path", or "ZINTRA Explorer" with no image open.
     std::string WindowTitle() const;
@@ -47,8 +56,11 @@ public:
     // Replaces the file's data with the file at source: keeping the size, or with newSize bytes,
     // which is cut to LargestSize. The document becomes modified.
     void Replace(std::uint32_t file, std::string_view source, bool keepSize, std::uint32_t newSize);
-    // The largest size a replacement may give: the file's sectors.
-    static std::uint32_t LargestSize(std::uint32_t size) { return (size + 2047) / 2048 * 2048; }
+    // The largest size a replacement may give: the file's sectors (a size kept in 32 bits).
+    static std::uint32_t LargestSize(std::uint32_t size)
+    {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>((std::uint64_t(size) + 2047) / 2048 * 2048, UINT32_MAX));
+    }
     // Renames the volume as the tree's root node edit does; false when the label stays as it was.
     bool RenameVolume(std::string_view text);
 
@@ -86,7 +98,15 @@ private:
     bool ReadSector(std::uint32_t sector, std::uint8_t* out);
     std::uint64_t StoredOffset(std::uint32_t sector) const;
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive, int depth);
-    bool IsOwnAncestor(std::uint32_t index, std::uint32_t extent) const;
+    // False (told as damage) when a directory sector of this tree was read before during this open.
+    bool FirstVisit(bool jolietTree, std::uint32_t sector);
+    // Whether the file's sectors, as its size needs them, lie inside the image; damage (told) if not.
+    bool InsideImage(std::uint32_t extent, std::uint64_t bytes);
+    // The file offsets of the Joliet records naming the same data as a primary record: the same
+    // extent and size. The Joliet tree is read for it once per open, when a save first needs it.
+    const std::vector<std::uint32_t>& JolietRecordsOf(std::uint32_t extent, std::uint32_t size);
+    void ReadJolietTree();
+    bool UpdateOldVcdHeader();
     void ReportDamage(std::uint32_t id);
     bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void ShowStatusText(std::uint32_t id, const std::string& systemArg);
@@ -96,6 +116,12 @@ private:
     core::CDiscTreeE tree;
     std::unique_ptr<image::CZintra> engine;
     bool damageReported = false;
+    bool readFailed = false;
+    // Directory sectors read during this open, by tree (the Joliet tree's marked in bit 32).
+    std::unordered_set<std::uint64_t> directorySectors;
+    // Joliet file records by extent (high half) and size (low half); read when first needed.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> jolietRecords;
+    bool jolietTreeRead = false;
 };
 
 }  // namespace explore

@@ -229,8 +229,8 @@ CZintraISO::CZintraISO(host::IHost& hostRef) : CZintra(hostRef)
 
 bool CZintraISO::Recognize()
 {
-    // Enough for sector 16 of a cooked image at 0 and of a raw one at 4864 (+16 or +24).
-    constexpr std::size_t kBytes = 7216;
+    // Enough for sectors 16-19 of a cooked image at 0 and of a raw one at 4864 (+16 or +24).
+    constexpr std::size_t kBytes = 16384;
     std::uint8_t* b = AcquireTransferBuffer();
     if (!b || !imageFile)
         return false;
@@ -243,8 +243,10 @@ bool CZintraISO::Recognize()
     sectorSize = kSectorBytes;
     userDataOffset = 0;
     jolietRoot = 0;
-    if (TakeVolumeDescriptor(b))
+    if (TakeVolumeDescriptor(b)) {
+        FindJolietRoot(b, kSectorBytes, kBytes);
         return std::uint64_t(dataStart) + StoredVolumeBytes() <= UINT32_MAX;
+    }
     for (std::uint32_t offset : {kMode1DataOffset, kMode2DataOffset}) {
         const std::size_t at = kRawDataStart - 16 * kSectorBytes + offset;
         if (TakeVolumeDescriptor(b + at)) {
@@ -253,6 +255,7 @@ bool CZintraISO::Recognize()
             userDataOffset = offset;
             if (std::uint64_t(dataStart) + StoredVolumeBytes() > UINT32_MAX)
                 break;
+            FindJolietRoot(b + at, kRawSectorBytes, kBytes - at);
             return true;
         }
     }

@@ -53,14 +53,23 @@ bool CZintra::Recognize()
     std::memset(b + n, 0, kRecognizeBytes - n);
     if (!TakeVolumeDescriptor(b) || std::uint64_t(dataStart) + StoredVolumeBytes() > UINT32_MAX)
         return false;
+    FindJolietRoot(b, kSectorBytes, kRecognizeBytes);
+    return true;
+}
+
+void CZintra::FindJolietRoot(const std::uint8_t* d, std::size_t stride, std::size_t bytes)
+{
     jolietRoot = 0;
-    for (std::size_t at : {std::size_t(kSectorBytes), std::size_t(2 * kSectorBytes)}) {
-        if (std::memcmp(b + at, kSupplementaryDescriptor, 8) == 0) {
-            jolietRoot = core::GetLe32(core::At<4>(b + at + 158));
-            break;
+    for (std::size_t at = stride; at + kSectorBytes <= bytes; at += stride) {
+        const std::uint8_t* s = d + at;
+        if (s[0] == 255 || std::memcmp(s + 1, kSupplementaryDescriptor + 1, 7) != 0)
+            return;  // the end of the set, or no descriptor
+        // A supplementary descriptor is Joliet when its escape sequence names UCS-2 level 1, 2 or 3.
+        if (s[0] == 2 && s[88] == '%' && s[89] == '/' && (s[90] == '@' || s[90] == 'C' || s[90] == 'E')) {
+            jolietRoot = core::GetLe32(core::At<4>(s + 158));
+            return;
         }
     }
-    return true;
 }
 
 bool CZintra::BeginTransfer(CZintra* source, bool forward)

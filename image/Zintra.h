@@ -158,6 +158,10 @@ protected:
     // Reads the primary descriptor's geometry and label from a sector at buffer d (2048 bytes).
     // False when it is no primary volume descriptor or describes a volume beyond 4 GiB.
     bool TakeVolumeDescriptor(const std::uint8_t* d);
+    // Sets jolietRoot from the first Joliet descriptor (type 2 with the escape sequence of a UCS-2
+    // level) among the descriptors after sector 16's, at d + k * stride for k = 1, 2, ... within
+    // bytes; 0 when the set ends first.
+    void FindJolietRoot(const std::uint8_t* d, std::size_t stride, std::size_t bytes);
     // Bytes of the volume as stored in this engine's file (sectors of sectorSize bytes).
     std::uint64_t StoredVolumeBytes() const { return std::uint64_t(dataSize) / kSectorBytes * sectorSize; }
 

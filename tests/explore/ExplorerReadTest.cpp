@@ -76,7 +76,7 @@ TEST_F(ExplorerRead, RawImagesOpenReadOnly)
     }
 }
 
-TEST_F(ExplorerRead, OldVcdHeaderIsWrittenAnewEvenWhenOnlyLooking)
+TEST_F(ExplorerRead, OldVcdHeaderIsWrittenAnewOnlyWhenSaved)
 {
     auto& vcd = Build("/img/d.vcd", "LBL");
     for (std::uint8_t mark : {21, 22}) {
@@ -84,7 +84,13 @@ TEST_F(ExplorerRead, OldVcdHeaderIsWrittenAnewEvenWhenOnlyLooking)
         patched[4878] = mark;
         patched[100] = 0x55;
         fs.SetContents("/img/old.vcd", patched);
+        const auto writes = fs.writeCount;
         ASSERT_TRUE(document.LoadFromPath("/img/old.vcd", true));
+        document.ReadDirectory(0, true);
+        document.Close();
+        EXPECT_EQ(fs.writeCount, writes);  // looking never writes
+        ASSERT_TRUE(document.LoadFromPath("/img/old.vcd", false));
+        EXPECT_TRUE(document.SaveToPath(document.imagePath));
         document.Close();
         const auto after = fs.Contents("/img/old.vcd");
         EXPECT_EQ(after[100], mark == 22 ? 0 : 0x55);
@@ -143,26 +149,29 @@ TEST_F(ExplorerRead, FilesWithoutAKnownTypeOrVolumeAreRefused)
 
 namespace {
 
-// A supplementary descriptor whose root is the primary root itself: each entry pairs with itself,
-// and a new label reaches both descriptors (the second as UCS-2).
-TEST_F(ExplorerRead, JolietEntriesPairByPosition)
+// A Joliet descriptor whose root is the primary root itself: a new size reaches the one record
+// once through each tree, and a new label reaches both descriptors (the second as UCS-2).
+TEST_F(ExplorerRead, JolietDescriptorTakesSizesAndLabel)
 {
     auto& image = Build("/img/j.vdi", "PRIMARY");
     std::memcpy(image.data() + 32768 + 2048, image.data() + 32768, 2048);
     image[32768 + 2048] = 2;
+    std::memcpy(image.data() + 32768 + 2048 + 88, "%/E", 3);
     Store("/img/j.vdi");
     ASSERT_TRUE(document.LoadFromPath("/img/j.vdi", false));
     EXPECT_EQ(document.Tree().Fields(0).jolietExtent, 20u);
     document.ReadDirectory(0, true);
-    for (std::uint32_t c = document.Tree().GetItem(0)->firstChild; c != 0; c = document.Tree().GetItem(c)->nextSibling) {
-        EXPECT_EQ(document.Tree().Fields(c).jolietExtent, document.Tree().GetItem(c)->extent);
-        EXPECT_EQ(document.Tree().Fields(c).jolietRecordOffset, document.Tree().Fields(c).recordOffset);
-    }
+    const auto readme = Child(0, "README.TXT");
+    fs.SetContents("/new/r", {'n', 'e', 'w'});
+    document.Replace(readme, "/new/r", false, 3);
     ASSERT_TRUE(document.RenameVolume(platform::ToSystem("新盘")));
     ASSERT_TRUE(document.SaveToPath(document.imagePath));
+    EXPECT_EQ(document.Tree().Fields(readme).jolietRecordOffset, document.Tree().Fields(readme).recordOffset);
     const auto after = fs.Contents("/img/j.vdi");
+    EXPECT_EQ(core::GetLe32(core::At<4>(after.data() + document.Tree().Fields(readme).recordOffset + 10)), 3u);
     const std::uint8_t ucs2[] = {0x65, 0xB0, 0x76, 0xD8, 0, 0};  // U+65B0 U+76D8
     EXPECT_EQ(std::memcmp(after.data() + 32768 + 2048 + 40, ucs2, 6), 0);
+    EXPECT_FALSE(document.DamageFound());
 }
 
 }  // namespace

@@ -163,10 +163,12 @@ TEST_F(Containers, RecognizeComparesAllEightBytesAndFindsJoliet)
     ASSERT_EQ(host.Count(testing_support::CHostEvent::Kind::Message), 1u);
     EXPECT_EQ(host.events.back().id, 61305u);
 
-    // A supplementary descriptor in sector 17 names the Joliet root.
+    // A supplementary descriptor in sector 17 names the Joliet root when it is one (UCS-2 level 3).
     auto joliet = fcd;
     const std::uint8_t svd[8] = {2, 'C', 'D', '0', '0', '1', 1, 0};
     std::memcpy(joliet.data() + 512 + 2048, svd, 8);
+    for (std::size_t i = 0; i < 3; ++i)
+        joliet[512 + 2048 + 88 + i] = static_cast<std::uint8_t>("%/E"[i]);
     core::PutLe32(core::At<4>(joliet.data() + 512 + 2048 + 158), 777);
     fs.SetContents("/in/joliet.fcd", joliet);
     engine = EngineFor("/in/joliet.fcd", host);

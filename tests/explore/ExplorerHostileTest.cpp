@@ -1,0 +1,200 @@
+// Hand-built hostile images against the explorer's reading and in-place editing: a directory
+// graph that is not a tree, a Joliet tree sorted unlike the primary one, records claiming more
+// data than the image holds, and an old VCD header that only a save may bring up to date.
+
+#include <gtest/gtest.h>
+
+#include "tests/explore/HostileImages.h"
+#include "tests/explore/ImageFixture.h"
+
+namespace {
+
+using testing_support::CHostEvent;
+
+class ExplorerHostile : public testing_support::ImageTest {
+protected:
+    std::uint32_t Le32At(const std::string& path, std::size_t offset)
+    {
+        const auto image = fs.Contents(path);
+        EXPECT_EQ(core::GetLe32(core::At<4>(image.data() + offset)), core::GetBe32(core::At<4>(image.data() + offset + 4)));
+        return core::GetLe32(core::At<4>(image.data() + offset));
+    }
+};
+
+// 40 levels of three entries each sharing the next level's extent: 3^40 paths, 41 extents. Each
+// extent is read once; every further way to it is damage, told once.
+TEST_F(ExplorerHostile, SharedDirectoryExtentsAreReadOnce)
+{
+    fs.SetContents("/img/graph.iso", hostile::SharedExtentGraph(40));
+    for (bool recursive : {true, false}) {
+        host.events.clear();
+        ASSERT_TRUE(document.LoadFromPath("/img/graph.iso", true));
+        EXPECT_FALSE(document.DamageFound());
+        std::uint32_t added = 3;  // the root's, read by the open
+        if (recursive) {
+            added += document.ReadDirectory(0, true);
+        } else {  // browsing: every directory as it appears below the ones read
+            std::vector<std::uint32_t> shown{0};
+            while (!shown.empty()) {
+                const std::uint32_t dir = shown.back();
+                shown.pop_back();
+                added += document.ReadDirectory(dir, false);
+                for (auto c = document.Tree().GetItem(dir)->firstChild; c != 0; c = document.Tree().GetItem(c)->nextSibling)
+                    if (document.Tree().GetItem(c)->IsDirectory())
+                        shown.push_back(c);
+            }
+        }
+        EXPECT_EQ(added, 3u * 40u) << recursive;
+        const auto told = host.Of(CHostEvent::Kind::Message);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].id, 61971u);
+        EXPECT_TRUE(document.DamageFound());
+        EXPECT_TRUE(document.Tree().CheckInvariants());
+        document.Close();
+        EXPECT_FALSE(document.DamageFound());
+    }
+}
+
+// A directory whose extent lies inside another directory's sectors reads no sector twice either.
+TEST_F(ExplorerHostile, OverlappingDirectoriesAreDamage)
+{
+    hostile::CIsoSketch iso(24);
+    iso.Descriptor(16, 1, 18);
+    iso.Terminator(17);
+    std::size_t at = iso.Directory(18, 18, 4 * hostile::kSector);  // sectors 18-21
+    at = iso.Entry(18, at, "INSIDE", 19, hostile::kSector, true);
+    iso.Entry(18, at, "OUTSIDE", 22, hostile::kSector, true);
+    iso.Directory(22, 18);
+    fs.SetContents("/img/overlap.iso", iso.Bytes());
+    ASSERT_TRUE(document.LoadFromPath("/img/overlap.iso", true));
+    document.ReadDirectory(0, true);
+    ASSERT_EQ(host.Of(CHostEvent::Kind::Message).size(), 1u);
+    EXPECT_EQ(host.Of(CHostEvent::Kind::Message)[0].id, 61971u);
+    EXPECT_EQ(document.Tree().GetItem(Child(0, "OUTSIDE"))->scanState, core::kRead);
+}
+
+// The primary tree sorts "AA" before "A_B", the Joliet tree "a_b" before "aa": a new size of AA
+// reaches AA's records in both trees and nothing of A_B's, in every container with a volume at
+// a sector boundary and in a plain image.
+TEST_F(ExplorerHostile, JolietRecordsFollowTheirDataNotTheirPlace)
+{
+    const auto pair = hostile::JolietPair();
+    struct Case {
+        const char* path;
+        std::size_t header;
+    };
+    for (const Case& c : {Case{"/img/j.iso", 32768}, Case{"/img/j.vdi", 32768}, Case{"/img/j.vcd", 32768}, Case{"/img/j.fcd", 512}}) {
+        auto image_bytes = pair.bytes;
+        image_bytes.erase(image_bytes.begin(), image_bytes.begin() + static_cast<std::ptrdiff_t>(32768 - c.header));
+        fs.SetContents(c.path, image_bytes);
+        ASSERT_TRUE(document.LoadFromPath(c.path, false)) << c.path;
+        ASSERT_EQ(document.Tree().Fields(0).jolietExtent, 20u) << c.path;
+        const auto aa = Child(0, "AA"), ab = Child(0, "A_B");
+        ASSERT_NE(aa, 0u);
+        fs.SetContents("/new/short", {'s', 'h', 'o', 'r', 't'});
+        for (std::uint32_t size : {50u, 20u}) {  // twice in one open: the second finds the first's size
+            document.Replace(aa, "/new/short", false, size);
+            document.EmptyItem(ab);
+            ASSERT_TRUE(document.SaveToPath(c.path)) << c.path;
+            EXPECT_EQ(Le32At(c.path, c.header + pair.primaryAA + 10), size) << c.path;
+            EXPECT_EQ(Le32At(c.path, c.header + pair.jolietAA + 10), size) << c.path;
+            EXPECT_EQ(Le32At(c.path, c.header + pair.primaryAB + 10), pair.kABSize) << c.path;
+            EXPECT_EQ(Le32At(c.path, c.header + pair.jolietAB + 10), pair.kABSize) << c.path;
+        }
+        EXPECT_EQ(document.Tree().Fields(aa).jolietRecordOffset, c.header + pair.jolietAA);
+        const auto image = fs.Contents(c.path);
+        EXPECT_EQ(image[c.header + (pair.kABExtent - 16) * 2048], 0);  // A_B emptied
+        EXPECT_EQ(image.size(), image_bytes.size());
+        EXPECT_FALSE(document.DamageFound());
+        EXPECT_TRUE(host.Of(CHostEvent::Kind::Message).empty());
+        document.Close();
+    }
+}
+
+// A supplementary descriptor without a Joliet escape sequence names no Joliet tree.
+TEST_F(ExplorerHostile, OnlyAJolietDescriptorNamesAJolietTree)
+{
+    auto image_bytes = hostile::JolietPair().bytes;
+    image_bytes[32768 + 2048 + 90] = 'X';
+    fs.SetContents("/img/nojoliet.iso", image_bytes);
+    ASSERT_TRUE(document.LoadFromPath("/img/nojoliet.iso", false));
+    EXPECT_EQ(document.Tree().Fields(0).jolietExtent, 0u);
+}
+
+// Records whose data would lie beyond the image's end: the change is refused as damage before any
+// byte is written, the others are saved, and the image keeps its length.
+TEST_F(ExplorerHostile, DataBeyondTheImageIsNeverWritten)
+{
+    const auto image_bytes = hostile::ClaimsFourGiB();
+    struct Case {
+        const char* what;
+        std::uint32_t extent;
+        std::uint32_t size;
+        bool replace;
+    };
+    const Case cases[] = {
+        {"4 GiB claimed, emptied", 19, 0xFFFFFFFFu, false},
+        {"4 GiB claimed, replaced", 19, 0xFFFFFFFFu, true},
+        {"extent beyond the end", 5000, 100, false},
+        {"one sector too many", 20, 2 * 2048, true},
+        {"extent in the system area", 3, 100, false},
+    };
+    fs.SetContents("/new/r", std::vector<std::uint8_t>(10, 'r'));
+    for (const auto& c : cases) {
+        host.events.clear();
+        auto patched = image_bytes;
+        const std::size_t big = 32768 + 2 * 2048 + 68;  // BIG's record in the root
+        for (int i = 0; i < 4; ++i) {
+            patched[big + 2 + i] = patched[big + 9 - i] = static_cast<std::uint8_t>(c.extent >> (8 * i));
+            patched[big + 10 + i] = patched[big + 17 - i] = static_cast<std::uint8_t>(c.size >> (8 * i));
+        }
+        fs.SetContents("/img/big.iso", patched);
+        fs.writeLimit = patched.size();
+        ASSERT_TRUE(document.LoadFromPath("/img/big.iso", false)) << c.what;
+        const auto bigItem = Child(0, "BIG"), ok = Child(0, "OK");
+        if (c.replace)
+            document.Replace(bigItem, "/new/r", true, 0);
+        else
+            document.EmptyItem(bigItem);
+        document.EmptyItem(ok);
+        document.SetModified(true);
+        EXPECT_FALSE(document.SaveToPath("/img/big.iso")) << c.what;
+        EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u) << c.what;  // nothing reached the limit
+        const auto told = host.Of(CHostEvent::Kind::Message);
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_EQ(told[0].id, 61970u) << c.what;
+        EXPECT_NE(document.Tree().Fields(bigItem).changeState, core::kUnchanged) << c.what;  // stays pending
+        EXPECT_EQ(document.Tree().Fields(ok).changeState, core::kUnchanged) << c.what;
+        const auto after = fs.Contents("/img/big.iso");
+        ASSERT_EQ(after.size(), patched.size()) << c.what;
+        EXPECT_EQ(after[32768 + 4 * 2048], 0) << c.what;  // OK was emptied
+        EXPECT_EQ(std::memcmp(after.data() + 32768 + 3 * 2048, patched.data() + 32768 + 3 * 2048, 2048), 0) << c.what;
+        document.Close();
+        fs.writeLimit = std::numeric_limits<std::uint64_t>::max();
+    }
+}
+
+// Reading an old VCD (open, every directory, extraction) writes nothing to it; saving brings the
+// header up to date, through the same path as every other write of a save.
+TEST_F(ExplorerHostile, OldVcdHeaderWaitsForASave)
+{
+    const auto old = hostile::OldVcdHeader();
+    fs.SetContents("/img/old.vcd", old);
+    ASSERT_TRUE(document.LoadFromPath("/img/old.vcd", true));
+    document.ReadDirectory(0, true);
+    EXPECT_EQ(fs.writeCount, 0u);
+    EXPECT_EQ(document.ExtractDirectory(0, "/out/"), 1);
+    EXPECT_TRUE(fs.Contents("/img/old.vcd") == old);
+    document.Close();
+    ASSERT_TRUE(document.LoadFromPath("/img/old.vcd", false));
+    EXPECT_TRUE(fs.Contents("/img/old.vcd") == old);
+    ASSERT_TRUE(document.RenameVolume("NEW"));
+    ASSERT_TRUE(document.SaveToPath(document.imagePath));
+    const auto after = fs.Contents("/img/old.vcd");
+    EXPECT_EQ(std::string(after.begin(), after.begin() + 16), "FarStone$CDA_001");
+    EXPECT_EQ(std::string(after.begin() + 48, after.begin() + 52), std::string("NEW") + '\0');
+    EXPECT_EQ(after[4878], 0);
+    EXPECT_EQ(after[100], 0);
+}
+
+}  // namespace
