@@ -59,17 +59,19 @@ bool CZintraFCD::WriteHeader()
 
 bool CZintraFCD::AddToEmulatorList()
 {
-    auto& registry = CRegistry::Instance();
-    for (const char* key : {"Software\\Logicraft\\Virtual CD-ROM", "SOFTWARE\\Microtest\\Virtual CD-ROM",
-                            "SOFTWARE\\IMSI\\CD Copier"}) {
-        if (!registry.KeyExists(Hive::LocalMachine, key))
-            continue;
-        const auto index = registry.GetString(Hive::LocalMachine, key, "ContainerIndex");
-        if (index && !core::ContainsNoCase(*index, imagePath))
-            (void)registry.SetString(Hive::LocalMachine, key, "ContainerIndex", *index + ";" + imagePath);
-        break;
-    }
-    return true;
+    return CRegistry::Instance().Update(Hive::LocalMachine, [this](platform::IRegistryEdit& edit) {
+        for (const char* key : {"Software\\Logicraft\\Virtual CD-ROM", "SOFTWARE\\Microtest\\Virtual CD-ROM",
+                                "SOFTWARE\\IMSI\\CD Copier"}) {
+            if (!edit.KeyExists(key))
+                continue;
+            const auto index = edit.GetString(key, "ContainerIndex");
+            if (!index)
+                return false;
+            return core::ContainsNoCase(*index, imagePath) ||
+                   edit.SetString(key, "ContainerIndex", *index + ";" + imagePath);
+        }
+        return false;
+    });
 }
 
 // ---- VCD --------------------------------------------------------------------------------
@@ -90,38 +92,38 @@ bool CZintraVCD::WriteHeader()
 
 bool CZintraVCD::AddToEmulatorList()
 {
-    auto& registry = CRegistry::Instance();
-    const std::string list = "Software\\FarStone\\VirtualDrive\\0100\\Vcds";
-    if (!registry.KeyExists(Hive::LocalMachine, list))
-        return true;
-    long highest = -1;
-    bool listed = false;
-    for (const auto& name : registry.SubKeys(Hive::LocalMachine, list)) {
-        const long number = LeadingNumber(name);
-        if (number < 9999 && number > highest)
-            highest = number;
-        const auto file = registry.GetString(Hive::LocalMachine, list + "\\" + name, "Fname");
-        if (file && core::EqualsNoCase(*file, imagePath)) {
-            listed = true;  // listed already: its key is refreshed, in the subkeys' order its own number
-            break;
+    // Choosing the number and writing its key is one step under the store's lock: two builds
+    // entering images at once would otherwise both take the same free number.
+    return CRegistry::Instance().Update(Hive::LocalMachine, [this](platform::IRegistryEdit& edit) {
+        const std::string list = "Software\\FarStone\\VirtualDrive\\0100\\Vcds";
+        if (!edit.KeyExists(list))
+            return false;
+        long highest = -1;
+        bool listed = false;
+        for (const auto& name : edit.SubKeys(list)) {
+            const long number = LeadingNumber(name);
+            if (number < 9999 && number > highest)
+                highest = number;
+            const auto file = edit.GetString(list + "\\" + name, "Fname");
+            if (file && core::EqualsNoCase(*file, imagePath)) {
+                listed = true;  // listed already: its key is refreshed, in the subkeys' order its own number
+                break;
+            }
         }
-    }
-    char number[24];
-    std::snprintf(number, sizeof number, "%04ld", listed ? highest : highest + 1);
-    const std::string key = list + "\\" + number;
-    if (!registry.CreateKey(Hive::LocalMachine, key))
-        return true;
-    const auto now = platform::LocalNow();
-    char date[64];
-    std::snprintf(date, sizeof date, "%d/%d/%d %d:%d", now.year, now.month, now.day, now.hour, now.minute);
-    (void)registry.SetString(Hive::LocalMachine, key, "Date", date);
-    (void)registry.SetDWord(Hive::LocalMachine, key, "Compressed", 0);
-    (void)registry.SetString(Hive::LocalMachine, key, "DflDrive", "");
-    (void)registry.SetDWord(Hive::LocalMachine, key, "InUse", 0);
-    (void)registry.SetDWord(Hive::LocalMachine, key, "Mbytes", static_cast<std::uint32_t>((std::uint64_t(dataSize) + 1048575) / 1048576));
-    (void)registry.SetString(Hive::LocalMachine, key, "Fname", imagePath);
-    (void)registry.SetString(Hive::LocalMachine, key, "Title", volumeLabel);
-    return true;
+        char number[24];
+        std::snprintf(number, sizeof number, "%04ld", listed ? highest : highest + 1);
+        const std::string key = list + "\\" + number;
+        if (!edit.CreateKey(key))
+            return false;
+        const auto now = platform::LocalNow();
+        char date[64];
+        std::snprintf(date, sizeof date, "%d/%d/%d %d:%d", now.year, now.month, now.day, now.hour, now.minute);
+        const auto megabytes = static_cast<std::uint32_t>((std::uint64_t(dataSize) + 1048575) / 1048576);
+        return edit.SetString(key, "Date", date) && edit.SetDWord(key, "Compressed", 0) &&
+               edit.SetString(key, "DflDrive", "") && edit.SetDWord(key, "InUse", 0) &&
+               edit.SetDWord(key, "Mbytes", megabytes) && edit.SetString(key, "Fname", imagePath) &&
+               edit.SetString(key, "Title", volumeLabel);
+    });
 }
 
 // ---- CDI --------------------------------------------------------------------------------
@@ -158,17 +160,19 @@ bool CZintraCDI::WriteHeader()
 
 bool CZintraCDI::AddToEmulatorList()
 {
-    auto& registry = CRegistry::Instance();
-    const char* list = "Software\\Paragon Software\\Virtual CD Shell\\CDs";
-    if (!registry.CreateKey(Hive::CurrentUser, list) || registry.ValueExists(Hive::CurrentUser, list, imagePath))
-        return true;
-    // Its length, 69 zero bytes, then the label and a zero byte at offset 73.
-    const std::uint32_t length = static_cast<std::uint32_t>(74 + volumeLabel.size());
-    std::vector<std::uint8_t> data(length, 0);
-    core::PutLe32(core::At<4>(data.data()), length);
-    std::memcpy(data.data() + 73, volumeLabel.data(), volumeLabel.size());
-    (void)registry.SetBinary(Hive::CurrentUser, list, imagePath, data);
-    return true;
+    return CRegistry::Instance().Update(Hive::CurrentUser, [this](platform::IRegistryEdit& edit) {
+        const char* list = "Software\\Paragon Software\\Virtual CD Shell\\CDs";
+        if (!edit.CreateKey(list))
+            return false;
+        if (edit.ValueExists(list, imagePath))
+            return true;
+        // Its length, 69 zero bytes, then the label and a zero byte at offset 73.
+        const std::uint32_t length = static_cast<std::uint32_t>(74 + volumeLabel.size());
+        std::vector<std::uint8_t> data(length, 0);
+        core::PutLe32(core::At<4>(data.data()), length);
+        std::memcpy(data.data() + 73, volumeLabel.data(), volumeLabel.size());
+        return edit.SetBinary(list, imagePath, data);
+    });
 }
 
 // ---- VDI --------------------------------------------------------------------------------
@@ -196,28 +200,29 @@ bool CZintraVaporCD::WriteHeader()
 
 bool CZintraVaporCD::AddToEmulatorList()
 {
-    auto& registry = CRegistry::Instance();
-    const char* list = "Software\\NounName\\VaporCD\\Mount";
-    if (!registry.KeyExists(Hive::CurrentUser, list))
-        return true;
-    long highest = 0;
-    std::string freeSlot;
-    for (const auto& value : registry.Values(Hive::CurrentUser, list)) {
-        const std::string_view data = value.type == platform::RegType::String ? std::string_view(value.text) : "?";
-        if (core::EqualsNoCase(data, imagePath))
-            return true;  // listed already
-        if (data.empty()) {
-            if (freeSlot.empty())
-                freeSlot = value.name;
-            continue;
+    // The free slot is chosen and taken under one lock (see CZintraVCD).
+    return CRegistry::Instance().Update(Hive::CurrentUser, [this](platform::IRegistryEdit& edit) {
+        const char* list = "Software\\NounName\\VaporCD\\Mount";
+        if (!edit.KeyExists(list))
+            return false;
+        long highest = 0;
+        std::string freeSlot;
+        for (const auto& value : edit.Values(list)) {
+            const std::string_view data = value.type == platform::RegType::String ? std::string_view(value.text) : "?";
+            if (core::EqualsNoCase(data, imagePath))
+                return true;  // listed already
+            if (data.empty()) {
+                if (freeSlot.empty())
+                    freeSlot = value.name;
+                continue;
+            }
+            if (value.name.size() > 4)
+                highest = std::max(highest, LeadingNumber(std::string_view(value.name).substr(4)));
         }
-        if (value.name.size() > 4)
-            highest = std::max(highest, LeadingNumber(std::string_view(value.name).substr(4)));
-    }
-    if (freeSlot.empty())
-        freeSlot = "hist" + std::to_string(highest + 1);
-    (void)registry.SetString(Hive::CurrentUser, list, freeSlot, imagePath);
-    return true;
+        if (freeSlot.empty())
+            freeSlot = "hist" + std::to_string(highest + 1);
+        return edit.SetString(list, freeSlot, imagePath);
+    });
 }
 
 // ---- ISO --------------------------------------------------------------------------------

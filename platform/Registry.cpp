@@ -1099,6 +1099,98 @@ bool SetValue(State& state, Hive hive, std::string_view key, CRegValue value)
     });
 }
 
+// The hive's keys while an Update holds the lock; changes go to root, which Update then writes.
+class CHiveEdit final : public IRegistryEdit {
+public:
+    explicit CHiveEdit(CKey& rootRef) : root(rootRef) {}
+    bool Changed() const { return changed; }
+
+    bool KeyExists(std::string_view key) const override { return FindKey(std::as_const(root), key) != nullptr; }
+    bool CreateKey(std::string_view key) override
+    {
+        const auto names = SplitKeyPath(key);
+        if (names.size() > kMaxDepth || !std::all_of(names.begin(), names.end(), IsStorableName))
+            return false;
+        CKey* node = &root;
+        for (const std::string_view name : names) {
+            CKey* child = ChildOf(*node, Fold(name));
+            if (child == nullptr) {
+                child = &ChildCreated(*node, name);
+                changed = true;
+            }
+            node = child;
+        }
+        return true;
+    }
+    std::optional<std::string> GetString(std::string_view key, std::string_view name) const override
+    {
+        const CKey* node = FindKey(std::as_const(root), key);
+        const CValueEntry* entry = node != nullptr ? FindValue(*node, name) : nullptr;
+        if (entry == nullptr || entry->value.type != RegType::String)
+            return std::nullopt;
+        return entry->value.text;
+    }
+    bool ValueExists(std::string_view key, std::string_view name) const override
+    {
+        const CKey* node = FindKey(std::as_const(root), key);
+        return node != nullptr && FindValue(*node, name) != nullptr;
+    }
+    std::vector<std::string> SubKeys(std::string_view key) const override
+    {
+        std::vector<std::string> names;
+        if (const CKey* node = FindKey(std::as_const(root), key))
+            for (const auto& child : node->children)
+                names.push_back(child.name);
+        return names;
+    }
+    std::vector<CRegValue> Values(std::string_view key) const override
+    {
+        std::vector<CRegValue> values;
+        if (const CKey* node = FindKey(std::as_const(root), key))
+            for (const auto& entry : node->values)
+                values.push_back(entry.value);
+        return values;
+    }
+    bool SetString(std::string_view key, std::string_view name, std::string_view text) override
+    {
+        CRegValue value;
+        value.name = name;
+        value.text = text;
+        return Set(key, std::move(value));
+    }
+    bool SetDWord(std::string_view key, std::string_view name, std::uint32_t number) override
+    {
+        CRegValue value;
+        value.name = name;
+        value.type = RegType::DWord;
+        value.number = number;
+        return Set(key, std::move(value));
+    }
+    bool SetBinary(std::string_view key, std::string_view name, const std::vector<std::uint8_t>& bytes) override
+    {
+        CRegValue value;
+        value.name = name;
+        value.type = RegType::Binary;
+        value.bytes = bytes;
+        return Set(key, std::move(value));
+    }
+
+private:
+    bool Set(std::string_view key, CRegValue value)
+    {
+        if (!IsStorableName(value.name) || (value.type == RegType::String && !IsStorableText(value.text)))
+            return false;
+        CKey* node = FindKey(root, key);
+        if (node == nullptr)
+            return false;
+        changed |= PutValue(*node, std::move(value));
+        return true;
+    }
+
+    CKey& root;
+    bool changed = false;
+};
+
 template <class Get>
 auto ValueOf(const CKey& root, std::string_view key, std::string_view name, RegType type, Get get)
     -> std::optional<decltype(get(std::declval<const CRegValue&>()))>
@@ -1230,6 +1322,16 @@ bool CRegistry::DeleteValue(Hive hive, std::string_view key, std::string_view na
             return CChange::None;
         node->values.erase(node->values.begin() + (entry - node->values.data()));
         return CChange::Made;
+    });
+}
+
+bool CRegistry::Update(Hive hive, const std::function<bool(IRegistryEdit& edit)>& apply)
+{
+    return state->Modify(hive, [&](CKey& root) {
+        CHiveEdit edit(root);
+        if (!apply(edit))
+            return CChange::Refused;
+        return edit.Changed() ? CChange::Made : CChange::None;
     });
 }
 

@@ -35,6 +35,22 @@ struct CRegValue {
     std::vector<std::uint8_t> bytes;  // Binary
 };
 
+// One hive as it is on disk, for a read-modify-write under the store's lock (CRegistry::Update).
+// The same operations as the store's own, on that hive only.
+class IRegistryEdit {
+public:
+    virtual ~IRegistryEdit() = default;
+    virtual bool KeyExists(std::string_view key) const = 0;
+    virtual bool CreateKey(std::string_view key) = 0;
+    virtual std::optional<std::string> GetString(std::string_view key, std::string_view name) const = 0;
+    virtual bool ValueExists(std::string_view key, std::string_view name) const = 0;
+    virtual std::vector<std::string> SubKeys(std::string_view key) const = 0;
+    virtual std::vector<CRegValue> Values(std::string_view key) const = 0;
+    virtual bool SetString(std::string_view key, std::string_view name, std::string_view text) = 0;
+    virtual bool SetDWord(std::string_view key, std::string_view name, std::uint32_t number) = 0;
+    virtual bool SetBinary(std::string_view key, std::string_view name, const std::vector<std::uint8_t>& bytes) = 0;
+};
+
 class CRegistry {
 public:
     // The process's store, in the folder named by the environment.
@@ -64,6 +80,13 @@ public:
     bool SetBinary(Hive hive, std::string_view key, std::string_view name, const std::vector<std::uint8_t>& bytes);
     // True when the value is gone afterwards (also when it or its key never existed).
     bool DeleteValue(Hive hive, std::string_view key, std::string_view name);
+
+    // Reads the hive from its file and runs apply on it while holding the store's lock, so that
+    // what apply read is still so when its changes are written: two programs choosing a free slot
+    // at once never take the same one. apply returns false to write nothing. True when apply
+    // returned true and its changes (if any) were written; false when apply refused or the hive
+    // file could not be read or written. A damaged file reads as empty, as everywhere.
+    bool Update(Hive hive, const std::function<bool(IRegistryEdit& edit)>& apply);
 
     // Names of the key's subkeys, ascending without regard to case; empty when the key does not exist.
     std::vector<std::string> SubKeys(Hive hive, std::string_view key) const;

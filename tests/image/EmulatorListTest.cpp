@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 
 #include "image/Containers.h"
 #include "platform/Registry.h"
@@ -28,14 +34,20 @@ protected:
             for (const char* top : {"Software", "SOFTWARE"})
                 registry.DeleteKey(h, top);
     }
+    // Whether the engine reports the image listed afterwards.
     template <class Engine>
-    void Add(const std::string& path, const std::string& label = "DISC", std::uint32_t dataSize = 3 << 20)
+    bool Listed(const std::string& path, const std::string& label = "DISC", std::uint32_t dataSize = 3 << 20)
     {
         Engine engine(host);
         engine.imagePath = path;
         engine.volumeLabel = label;
         engine.dataSize = dataSize;
-        EXPECT_TRUE(engine.AddToEmulatorList());
+        return engine.AddToEmulatorList();
+    }
+    template <class Engine>
+    void Add(const std::string& path, const std::string& label = "DISC", std::uint32_t dataSize = 3 << 20)
+    {
+        EXPECT_TRUE(Listed<Engine>(path, label, dataSize));
     }
     CRegistry& registry = CRegistry::Instance();
     testing_support::CScriptedHost host;
@@ -44,9 +56,9 @@ protected:
 TEST_F(EmulatorList, FcdAppendsToTheFirstContainerIndexOnce)
 {
     const char* key = "SOFTWARE\\Microtest\\Virtual CD-ROM";
-    Add<image::CZintraFCD>("/img/a.fcd");  // no key: nothing
+    EXPECT_FALSE(Listed<image::CZintraFCD>("/img/a.fcd"));  // no key: nothing, and said so
     ASSERT_TRUE(registry.CreateKey(Hive::LocalMachine, key));
-    Add<image::CZintraFCD>("/img/a.fcd");  // no ContainerIndex value: nothing
+    EXPECT_FALSE(Listed<image::CZintraFCD>("/img/a.fcd"));  // no ContainerIndex value: nothing
     EXPECT_FALSE(registry.ValueExists(Hive::LocalMachine, key, "ContainerIndex"));
     registry.SetString(Hive::LocalMachine, key, "ContainerIndex", "/img/old.fcd");
     Add<image::CZintraFCD>("/img/a.fcd");
@@ -100,6 +112,74 @@ TEST_F(EmulatorList, VaporCdTakesAFreeSlotOrTheNextNumber)
     EXPECT_EQ(registry.GetString(Hive::CurrentUser, key, "hist8"), "/img/a.VaporCD");
     EXPECT_EQ(registry.GetString(Hive::CurrentUser, key, "hist1"), "/img/b.VaporCD");
     EXPECT_EQ(registry.Values(Hive::CurrentUser, key).size(), 3u);
+}
+
+// Several programs entering images at once: each choice of a free number or slot and its write
+// are one step, so no entry is lost and no number is taken twice.
+TEST_F(EmulatorList, ParallelProgramsLoseNoEntry)
+{
+    const std::string vcds = "Software\\FarStone\\VirtualDrive\\0100\\Vcds";
+    const char* mount = "Software\\NounName\\VaporCD\\Mount";
+    ASSERT_TRUE(registry.CreateKey(Hive::LocalMachine, vcds));
+    ASSERT_TRUE(registry.CreateKey(Hive::CurrentUser, mount));
+    constexpr int kPrograms = 4, kEach = 12;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kPrograms; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            testing_support::CScriptedHost childHost;
+            bool ok = true;
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = "/img/p" + std::to_string(p) + "-" + std::to_string(i);
+                image::CZintraVCD vcd(childHost);
+                vcd.imagePath = name + ".vcd";
+                image::CZintraVaporCD vapor(childHost);
+                vapor.imagePath = name + ".VaporCD";
+                ok = vcd.AddToEmulatorList() && vapor.AddToEmulatorList() && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> vcdFiles, vaporFiles, vaporSlots;
+    for (const auto& key : registry.SubKeys(Hive::LocalMachine, vcds))
+        if (const auto file = registry.GetString(Hive::LocalMachine, vcds + "\\" + key, "Fname"))
+            vcdFiles.insert(*file);
+    for (const auto& value : registry.Values(Hive::CurrentUser, mount)) {
+        vaporFiles.insert(value.text);
+        vaporSlots.insert(value.name);
+    }
+    EXPECT_EQ(registry.SubKeys(Hive::LocalMachine, vcds).size(), std::size_t(kPrograms * kEach));
+    EXPECT_EQ(vaporSlots.size(), std::size_t(kPrograms * kEach));
+    for (int p = 0; p < kPrograms; ++p)
+        for (int i = 0; i < kEach; ++i) {
+            const std::string name = "/img/p" + std::to_string(p) + "-" + std::to_string(i);
+            EXPECT_EQ(vcdFiles.count(name + ".vcd"), 1u) << name;
+            EXPECT_EQ(vaporFiles.count(name + ".VaporCD"), 1u) << name;
+        }
+}
+
+// A damaged registry file reads as empty: nothing can be entered, which the engine says, and the
+// file is left as it was for the user to look at.
+TEST_F(EmulatorList, DamagedRegistryFileEntersNothingAndSaysSo)
+{
+    ASSERT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software\\NounName\\VaporCD\\Mount"));
+    const std::string file = registry.Folder() + "/HKEY_CURRENT_USER.reg";
+    const std::string damaged = "not a registry file\n[broken";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    registry.SetDamageHandler([](const std::string&, const std::string&) {});
+    EXPECT_FALSE(Listed<image::CZintraVaporCD>("/img/a.VaporCD"));
+    registry.SetDamageHandler({});
+    std::ifstream in(file, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(now, damaged);
+    std::remove(file.c_str());
 }
 
 }  // namespace
