@@ -48,11 +48,43 @@ std::uint32_t Resolve(explore::CDocumentE& doc, const std::string& utf8Path, boo
     return at;
 }
 
+// A name as a listing line may hold it: control characters and the backslash in C escapes, as
+// "ls -b" writes them ("\n", "\t", "\\", others as "\ooo" in octal), so that every entry
+// stays one line and no name can drive the terminal.
+std::string Printable(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F && c != '\\') {
+            out += ch;
+            continue;
+        }
+        out += '\\';
+        switch (c) {
+        case '\\': out += '\\'; break;
+        case '\a': out += 'a'; break;
+        case '\b': out += 'b'; break;
+        case '\t': out += 't'; break;
+        case '\n': out += 'n'; break;
+        case '\v': out += 'v'; break;
+        case '\f': out += 'f'; break;
+        case '\r': out += 'r'; break;
+        default:
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + (c >> 3 & 7));
+            out += static_cast<char>('0' + (c & 7));
+        }
+    }
+    return out;
+}
+
 std::string PathOf(const explore::CDocumentE& doc, std::uint32_t index)
 {
     std::string path;
     for (std::uint32_t i = index; i != 0; i = doc.Tree().GetItem(i)->parent)
-        path = "/" + platform::FromSystem(doc.Tree().GetItem(i)->Name()) + path;
+        path = "/" + Printable(platform::FromSystem(doc.Tree().GetItem(i)->Name())) + path;
     return path.empty() ? "/" : path;
 }
 
@@ -109,7 +141,7 @@ void List(explore::CDocumentE& doc, std::uint32_t dir, const std::string& prefix
 {
     for (std::uint32_t c : InDirectoryOrder(doc, dir)) {
         const core::CDiscItem& item = *doc.Tree().GetItem(c);
-        const std::string path = prefix + "/" + platform::FromSystem(item.Name());
+        const std::string path = prefix + "/" + Printable(platform::FromSystem(item.Name()));
         AppendEntry(out, item, path);
         if (out.size() > (1 << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
@@ -162,7 +194,8 @@ int RunLs(const std::vector<std::string>& args)
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    return kExitOk;
+    // Entries that could not be read are missing from the listing (the damage was told).
+    return doc.DamageFound() ? kExitFailed : kExitOk;
 }
 
 int RunExtract(const std::vector<std::string>& args)
@@ -271,8 +304,8 @@ int RunEdit(const std::vector<std::string>& args)
         CCliHost::PrintLine("the label stays as it is");
     for (const auto& path : empties) {
         bool found = true;
-        const std::uint32_t at = Resolve(doc, path, found);
-        if (!found || at == 0) {
+        const std::uint32_t at = Resolve(doc, path, found);  // "/" is the root: every file of the image
+        if (!found) {
             CCliHost::PrintLine(path + ": no such file or directory in the image");
             return kExitFailed;
         }
@@ -300,8 +333,12 @@ int RunEdit(const std::vector<std::string>& args)
         }
         bool found = true;
         const std::uint32_t at = Resolve(doc, spec.substr(0, equals), found);
-        if (!found || at == 0 || doc.Tree().GetItem(at)->IsDirectory()) {
+        if (!found) {
             CCliHost::PrintLine(spec.substr(0, equals) + ": no such file in the image");
+            return kExitFailed;
+        }
+        if (doc.Tree().GetItem(at)->IsDirectory()) {
+            CCliHost::PrintLine(spec.substr(0, equals) + ": a directory; only a file can be replaced");
             return kExitFailed;
         }
         const std::uint32_t largest = explore::CDocumentE::LargestSize(
@@ -310,6 +347,11 @@ int RunEdit(const std::vector<std::string>& args)
             CCliHost::PrintLine(spec.substr(0, equals) + ": the size is cut to " + std::to_string(largest) +
                                 " bytes, the room the file has in the image");
         doc.Replace(at, platform::ToSystem(file), keepSize, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, largest)));
+    }
+    // Damage met while finding the named files means some of them may be missing: nothing is written.
+    if (doc.DamageFound()) {
+        CCliHost::PrintLine(image + ": the image is damaged; nothing was changed");
+        return kExitFailed;
     }
     if (!doc.IsModified())
         return kExitOk;

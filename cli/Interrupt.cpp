@@ -1,38 +1,53 @@
 #include "cli/Interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace cli {
 
 namespace {
 
-CInterruptScope::Handler handler = nullptr;
-void* handlerContext = nullptr;
+// Read by the handler: lock-free atomics, so that the handler only does what is safe in a signal.
+std::atomic<CInterruptScope::Handler> handler{nullptr};
+std::atomic<void*> handlerContext{nullptr};
 volatile std::sig_atomic_t interrupted = 0;
+static_assert(std::atomic<CInterruptScope::Handler>::is_always_lock_free);
+static_assert(std::atomic<void*>::is_always_lock_free);
+
+// Ctrl+C, kill, and the terminal going away (a closed window or a dropped session).
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnSignal(int)
 {
     interrupted = 1;
-    if (handler)
-        handler(handlerContext);
+    if (const CInterruptScope::Handler h = handler.load())
+        h(handlerContext.load());
+}
+
+void Install(void (*action)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = action;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // reads and writes under way go on; the job sees the flag at its next step
+    for (int s : kSignals)
+        sigaction(s, &sa, nullptr);
 }
 
 }  // namespace
 
 CInterruptScope::CInterruptScope(Handler h, void* context)
 {
-    handlerContext = context;
-    handler = h;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    handlerContext.store(context);
+    handler.store(h);
+    Install(OnSignal);
 }
 
 CInterruptScope::~CInterruptScope()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    handler = nullptr;
-    handlerContext = nullptr;
+    Install(SIG_DFL);
+    handler.store(nullptr);
+    handlerContext.store(nullptr);
 }
 
 bool CInterruptScope::Interrupted()

@@ -1,6 +1,6 @@
 #pragma once
-// Ctrl+C and SIGTERM while a job runs: the handler given is called from the signal, so it may only
-// do what is safe there (set an atomic flag, such as an engine's abort flag); the job then fails at
+// Ctrl+C, SIGTERM and SIGHUP while a job runs: the handler given is called from the signal, so it may
+// only do what is safe there (set an atomic flag, such as an engine's abort flag); the job then fails at
 // its next check and cleans up as after any abort.
 
 namespace cli {

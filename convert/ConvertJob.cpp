@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "image/ImageTypeList.h"
+#include "image/Journal.h"
 #include "platform/File.h"
 
 namespace convert {
@@ -35,11 +36,9 @@ bool ConvertThreadProc(CConvertJob& job)
 
     bool opened;
     if (job.inPlace) {
+        // The target keeps its own path: the journal of the move names it as the file's name to be.
         opened = target.ShareFile(source);
-        if (opened) {
-            // Until the rename the data is in the source's file: errors name that.
-            target.imagePath = source.imagePath;
-        } else {
+        if (!opened) {
             // A duplicate handle fails only when the process has run out of them.
             job.host.ReportFileError({platform::FileErrorCause::TooManyOpenFiles, source.imagePath, EMFILE},
                                      host::Icon::Error);
@@ -141,10 +140,17 @@ bool CConverter::EndJob(bool converted)
     runningTarget = nullptr;
     bool ok = converted;
     // The converted data is still under the source's name; it becomes the target, replacing any
-    // file there in one step, so a failed rename leaves both files as they were.
+    // file there in one step, so a failed rename leaves both files as they were. The move's journal
+    // goes only then: after a crash before, the next open of the source finishes with the rename.
     if (converted && job->inPlace && job->source->imagePath != job->targetPath) {
         platform::CFileError error;
         if (!platform::RenameFile(job->source->imagePath, job->targetPath, error)) {
+            host.ReportFileError(error, host::Icon::Error);
+            ok = false;
+        }
+        // After a failed rename the converted data stays under the old name, as it is.
+        if (!image::DiscardJournal(job->source->imagePath, error)) {
+            error.path = image::JournalPath(job->source->imagePath);
             host.ReportFileError(error, host::Icon::Error);
             ok = false;
         }

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/Bytes.h"
 #include "core/JobGate.h"
+#include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "image/Zintra.h"
 
@@ -19,70 +23,140 @@ constexpr std::uint32_t kRawInPlaceText = 61950;     // raw sectors cannot move 
 constexpr std::uint32_t kConvertTooLargeText = 61951;
 constexpr std::uint32_t kIncompleteSourceText = 61952;
 
-// Bytes of a file kept aside, with its length, to be written back.
-struct CSourceBackup {
-    std::uint64_t length = 0;
-    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> ranges;
+constexpr std::uint32_t kMaxDescriptors = 64;        // sectors 16.. looked at for volume descriptors
+constexpr std::size_t kMaxDirectories = 1u << 20;    // directory extents walked at most
 
-    // Keeps the bytes [from, to) (nothing when empty), read through buffer.
-    bool Keep(platform::IFile& file, std::uint64_t from, std::uint64_t to, std::uint8_t* buffer,
-              platform::CFileError& error)
+std::uint32_t SectorsOf(std::uint64_t bytes)
+{
+    return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+}
+
+// The volume's sectors as the source stores them, read for the walk below; no sector beyond the file.
+struct CVolumeReader {
+    platform::IFile& file;
+    std::uint64_t dataStart, length;
+    std::uint32_t sectorSize, userDataOffset;
+
+    bool Read(std::uint64_t sector, std::uint8_t* out) const
     {
-        if (from >= to)
-            return true;
-        std::vector<std::uint8_t> bytes;
-        for (std::uint64_t at = from; at < to;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, kTransferBytes));
-            std::size_t got = 0;
-            if (!file.ReadAt(at, {buffer, n}, got, error))
-                return false;
-            if (got != n) {
-                error = {platform::FileErrorCause::EndOfFile, {}, 0};
-                return false;
-            }
-            bytes.insert(bytes.end(), buffer, buffer + n);
-            at += n;
-        }
-        ranges.emplace_back(from, std::move(bytes));
-        return true;
-    }
-    // Gives the file its kept length and bytes again.
-    bool Restore(platform::IFile& file, platform::CFileError& error) const
-    {
-        if (!file.SetLength(length, error))
+        if (sector < kFirstVolumeSector)
             return false;
-        for (const auto& [at, bytes] : ranges)
-            if (!file.WriteAt(at, bytes, error))
-                return false;
-        return true;
+        const std::uint64_t at = dataStart + (sector - kFirstVolumeSector) * sectorSize + userDataOffset;
+        std::size_t got = 0;
+        platform::CFileError error;
+        return at + kSectorBytes <= length && file.ReadAt(at, {out, kSectorBytes}, got, error) && got == kSectorBytes;
     }
 };
 
-// Moves bytes (whole transfer chunks but the last) within file from `from` to `to`, in the order
-// that never overwrites bytes not yet moved: from the end when moving towards the end.
-bool MoveWithin(platform::IFile& file, std::uint64_t from, std::uint64_t to, std::uint64_t bytes, std::uint8_t* buffer,
-                platform::CFileError& error)
+// One past the last sector that the volume's descriptors, path tables and directory trees (primary
+// and supplementary) name, however far beyond the volume size the descriptor records. Each
+// directory extent is read once, so a directory graph that is no tree ends; what cannot be read or
+// makes no sense is left out, as a reader would leave it.
+std::uint64_t NamedVolumeEnd(const CVolumeReader& volume)
 {
-    const std::uint64_t chunk = CZintra::kTransferSectors * std::uint64_t(kSectorBytes);
-    for (std::uint64_t done = 0; done < bytes;) {
-        const std::uint64_t n = std::min(bytes - done, chunk);
-        const std::uint64_t offset = to < from ? done : bytes - done - n;
-        std::size_t got = 0;
-        if (!file.ReadAt(from + offset, {buffer, static_cast<std::size_t>(n)}, got, error))
-            return false;
-        if (got != n) {
-            error = {platform::FileErrorCause::EndOfFile, {}, 0};
-            return false;
+    std::uint64_t end = 0;
+    auto reach = [&end](std::uint64_t extent, std::uint64_t bytes) {
+        if (extent != 0)
+            end = std::max(end, extent + SectorsOf(bytes));
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;  // directory extent, length
+    std::unordered_set<std::uint32_t> visited;
+    std::uint8_t d[kSectorBytes];
+    for (std::uint32_t s = kFirstVolumeSector; s < kFirstVolumeSector + kMaxDescriptors; ++s) {
+        if (!volume.Read(s, d) || std::memcmp(d + 1, "CD001", 5) != 0 || d[0] == 255)
+            break;
+        if (d[0] != 1 && d[0] != 2)
+            continue;
+        const std::uint32_t tableBytes = core::GetLe32(core::At<4>(d + 132));
+        for (std::size_t at : {140, 144})
+            reach(core::GetLe32(core::At<4>(d + at)), tableBytes);
+        for (std::size_t at : {148, 152})
+            reach(core::GetBe32(core::At<4>(d + at)), tableBytes);
+        const std::uint32_t root = core::GetLe32(core::At<4>(d + 158));
+        const std::uint32_t rootBytes = core::GetLe32(core::At<4>(d + 166));
+        reach(root, rootBytes);
+        if (root != 0 && visited.insert(root).second)
+            pending.emplace_back(root, rootBytes);
+    }
+    while (!pending.empty()) {
+        const auto [extent, bytes] = pending.back();
+        pending.pop_back();
+        for (std::uint32_t i = 0; i < SectorsOf(bytes) && volume.Read(std::uint64_t(extent) + i, d); ++i) {
+            for (std::size_t at = 0; at < kSectorBytes;) {
+                const std::size_t length = d[at];
+                if (length == 0)
+                    break;  // the rest of the sector is padding
+                if (length < 34 || at + length > kSectorBytes || 33u + d[at + 32] > length)
+                    break;
+                const std::uint8_t* r = d + at;
+                at += length;
+                if (r[32] == 1 && r[33] <= 1)
+                    continue;  // "." and ".."
+                const std::uint32_t childExtent = core::GetLe32(core::At<4>(r + 2));
+                const std::uint32_t childBytes = core::GetLe32(core::At<4>(r + 10));
+                reach(childExtent, childBytes);
+                if ((r[25] & 2) != 0 && childExtent != 0 && visited.size() < kMaxDirectories &&
+                    visited.insert(childExtent).second)
+                    pending.emplace_back(childExtent, childBytes);
+            }
         }
-        if (!file.WriteAt(to + offset, {buffer, static_cast<std::size_t>(n)}, error))
-            return false;
-        done += n;
+    }
+    return end;
+}
+
+// An image file that only keeps what is written to it, for taking a container's header as bytes.
+class CCapturedWrites final : public platform::IFile {
+public:
+    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> blocks;
+
+    bool ReadAt(std::uint64_t, std::span<std::uint8_t>, std::size_t& bytesRead, platform::CFileError&) override
+    {
+        bytesRead = 0;
+        return true;
+    }
+    bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data, platform::CFileError&) override
+    {
+        blocks.emplace_back(offset, std::vector<std::uint8_t>(data.begin(), data.end()));
+        return true;
+    }
+    bool SetLength(std::uint64_t, platform::CFileError&) override { return true; }
+    bool GetLength(std::uint64_t& length, platform::CFileError&) override
+    {
+        length = 0;
+        return true;
+    }
+    std::unique_ptr<platform::IFile> Duplicate(platform::CFileError&) override { return nullptr; }
+    bool Close(platform::CFileError&) override { return true; }
+    const std::string& Path() const override { return path; }
+
+private:
+    std::string path;
+};
+
+// The bytes [from, to) of file (none when empty).
+bool ReadRange(platform::IFile& file, std::uint64_t from, std::uint64_t to, std::vector<std::uint8_t>& out,
+               platform::CFileError& error)
+{
+    out.assign(static_cast<std::size_t>(to > from ? to - from : 0), 0);
+    std::size_t got = 0;
+    if (out.empty())
+        return true;
+    if (!file.ReadAt(from, out, got, error))
+        return false;
+    if (got != out.size()) {
+        error = {platform::FileErrorCause::EndOfFile, {}, 0};
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
+// In place the volume moves through a journal beside the file (Journal.h), so that a crash at any
+// point leaves a move that the next open finishes. When this engine's imagePath differs from the
+// source's, the journal names it as the file's name once converted, and stays for the caller to
+// rename the file and then discard it (DiscardJournal); otherwise it is discarded here. A stop in
+// the middle moves the sectors back through a journal of its own.
 bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progressSink, core::CJobGate* gate)
 {
     assert(source.imageFile && imageFile);
@@ -99,113 +173,185 @@ bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* pr
         host.ShowMessage(kRawInPlaceText, host::Buttons::Ok, host::Icon::Error);
         return false;
     }
+    platform::IFile& file = *source.imageFile;
+    auto sourceError = [&](platform::CFileError error) {
+        if (error.path.empty() || error.path == file.Path())
+            error.path = source.imagePath;
+        host.ReportFileError(error, host::Icon::Error);
+        return false;
+    };
     // This container keeps its length in 32 bits as well; a longer header may push it past them.
     if (std::uint64_t(dataStart) + source.dataSize > UINT32_MAX) {
         host.ShowMessage(kConvertTooLargeText, host::Buttons::Ok, host::Icon::Error);
         return false;
     }
-    platform::IFile& file = *source.imageFile;
-    auto sourceError = [&](platform::CFileError error) {
-        error.path = source.imagePath;
-        host.ReportFileError(error, host::Icon::Error);
-        return false;
-    };
-    // A cut-off image would otherwise convert into a volume padded with zeros (a backward transfer
-    // even extends the source to the length it claims).
+    // A cut-off image would otherwise convert into a volume padded with zeros.
     std::uint64_t length = 0;
     if (platform::CFileError error; !file.GetLength(length, error))
         return sourceError(error);
-    const std::uint64_t stored = source.StoredVolumeBytes();
-    if (length < source.dataStart + stored) {
+    if (length < source.dataStart + source.StoredVolumeBytes()) {
         const std::string args[] = {source.imagePath};
         host.ShowMessage(kIncompleteSourceText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
         return false;
     }
-
-    const bool forward = !(inPlace && source.dataStart < dataStart);
-    // Raw sectors lose their framing on the way, so a raw image moved in place cannot be moved back:
-    // once its first sectors have moved, only finishing keeps the volume whole, and aborts wait.
-    const bool rawInPlace = inPlace && source.sectorSize != kSectorBytes;
-    // A cooked image moved in place is put back as it was when the conversion stops halfway: the
-    // moved sectors go back, and what the move overwrites besides them (the old header, and moving
-    // backward, whatever followed the volume) is kept here.
-    CSourceBackup backup;
-    if (inPlace && !rawInPlace) {
-        backup.length = length;
-        if (platform::CFileError error;
-            !backup.Keep(file, 0, source.dataStart, transfer, error) ||
-            (!forward && !backup.Keep(file, source.dataStart + stored, std::min<std::uint64_t>(length, dataStart + stored),
-                                      transfer, error)))
-            return sourceError(error);
+    // Readers show files whose sectors lie beyond the volume size the descriptor records: they
+    // move as well, as far as the file holds them.
+    const std::uint64_t storedSectors = (length - source.dataStart) / source.sectorSize;
+    const std::uint64_t named = NamedVolumeEnd({file, source.dataStart, length, source.sectorSize, source.userDataOffset});
+    const std::uint64_t sectors = std::min(
+        std::max<std::uint64_t>(source.dataSize / kSectorBytes, named > kFirstVolumeSector ? named - kFirstVolumeSector : 0),
+        storedSectors);
+    if (std::uint64_t(dataStart) + sectors * kSectorBytes > UINT32_MAX ||
+        source.dataStart + sectors * source.sectorSize > UINT32_MAX) {
+        host.ShowMessage(kConvertTooLargeText, host::Buttons::Ok, host::Icon::Error);
+        return false;
     }
-    // Sectors [movedFirst, movedFirst + moved) of the volume have reached this container's places;
-    // failedCount more from failedFirst were being written when a write failed, and are in the buffer.
-    std::uint32_t moved = 0, movedFirst = 0, failedFirst = 0, failedCount = 0;
-    auto putBack = [&] {
-        if (!inPlace || rawInPlace)
+    source.dataSize = static_cast<std::uint32_t>(sectors * kSectorBytes);
+
+    if (!inPlace) {
+        if (!source.BeginTransfer(nullptr, true) || !BeginTransfer(&source, true))
             return false;
-        platform::CFileError error;
-        const std::uint64_t from = dataStart + std::uint64_t(movedFirst) * kSectorBytes;
-        const std::uint64_t to = source.dataStart + std::uint64_t(movedFirst) * kSectorBytes;
-        if ((failedCount != 0 &&
-             !file.WriteAt(source.dataStart + std::uint64_t(failedFirst) * kSectorBytes,
-                           {transfer, std::size_t(failedCount) * kSectorBytes}, error)) ||
-            !MoveWithin(file, from, to, std::uint64_t(moved) * kSectorBytes, transfer, error) ||
-            !backup.Restore(file, error))
-            return sourceError(error);
+        SendTotal(transferLeft);
+        for (;;) {
+            const std::uint32_t expected = std::min(kTransferSectors, source.transferLeft / source.sectorSize);
+            const std::uint32_t n = source.ReadSectors(kTransferSectors);
+            if (n == 0)
+                break;
+            if ((gate && !gate->Checkpoint()) || Aborted() || source.Aborted())
+                return false;
+            // A short read means the source shrank under us; what was read would land out of place.
+            if (n != expected)
+                break;
+            if (WriteSectors(n) == 0) {
+                Abort();
+                return false;
+            }
+            SendDone(std::uint64_t(n) * kSectorBytes);
+        }
+        if (source.Aborted() || Aborted())
+            return false;
+        if (source.transferLeft != 0) {
+            const std::string args[] = {source.imagePath};
+            host.ShowMessage(kIncompleteSourceText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
+            return false;
+        }
+        return WriteHeader() && FinishTransfer();
+    }
+
+    // In place. The header this container gets, as bytes for the journal.
+    if (!BeginTransfer(&source, true))
+        return false;
+    CMovePlan plan;
+    {
+        auto captured = std::make_unique<CCapturedWrites>();
+        CCapturedWrites* blocks = captured.get();
+        std::unique_ptr<platform::IFile> own = std::move(imageFile);
+        imageFile = std::move(captured);
+        const bool headerMade = WriteHeader();
+        plan.finalBlocks = std::move(blocks->blocks);
+        imageFile = std::move(own);
+        if (!headerMade)
+            return false;
+    }
+    const bool sameGeometry = source.dataStart == dataStart && source.sectorSize == sectorSize &&
+                              source.userDataOffset == userDataOffset;
+    plan.from = source.dataStart;
+    plan.to = dataStart;
+    plan.sectors = sameGeometry ? 0 : static_cast<std::uint32_t>(sectors);
+    plan.sourceSectorSize = source.sectorSize;
+    plan.sourceUserOffset = source.userDataOffset;
+    plan.stepSectors = std::max<std::uint32_t>(1, moveStepSectors);
+    plan.finalLength = std::uint64_t(dataStart) + dataSize;
+    if (imagePath != source.imagePath)
+        plan.renameTo = imagePath;
+
+    // Raw sectors lose their framing on the way, so a raw image moved in place cannot be moved back:
+    // once its move has begun, only finishing keeps the volume whole, and aborts wait.
+    const bool rawInPlace = source.sectorSize != kSectorBytes;
+    // What a move back puts where the move wrote besides the volume's own places: the old header
+    // (moving forward the volume overwrites its end) and, moving towards the end, what followed the
+    // volume; then the old length.
+    std::vector<std::uint8_t> oldHeader, oldTail;
+    const std::uint64_t volumeEnd = source.dataStart + sectors * kSectorBytes;
+    if (platform::CFileError error;
+        !rawInPlace && (!ReadRange(file, 0, source.dataStart, oldHeader, error) ||
+                        !ReadRange(file, volumeEnd, std::min(length, dataStart + sectors * kSectorBytes), oldTail, error)))
+        return sourceError(error);
+
+    platform::CFileError error;
+    auto move = CJournaledMove::Create(file, source.imagePath, plan, error);
+    if (!move) {
+        sourceError(error);
+        (void)DiscardJournal(source.imagePath, error);
+        return false;
+    }
+    SendTotal(dataSize);
+    if (plan.sectors == 0)
+        SendDone(dataSize);
+
+    // Moves back what has moved, the step whose writes failed included, and the old header, tail
+    // and length. A failure here leaves the journal, and the next open finishes the move back.
+    auto putBack = [&](bool failedStep) {
+        if (rawInPlace)
+            return false;  // the journal stays: the next open finishes the move
+        const std::uint32_t done = move->SectorsDone();
+        const std::uint32_t first = plan.HighFirst() ? plan.sectors - done : 0;
+        CMovePlan back;
+        back.from = plan.to + std::uint64_t(first) * kSectorBytes;
+        back.to = plan.from + std::uint64_t(first) * kSectorBytes;
+        back.sectors = done;
+        back.stepSectors = plan.stepSectors;
+        back.finalLength = length;
+        back.finalBlocks.emplace_back(0, oldHeader);
+        if (!oldTail.empty())
+            back.finalBlocks.emplace_back(volumeEnd, oldTail);
+        if (failedStep) {
+            const auto data = move->PendingData();
+            back.finalBlocks.emplace_back(plan.from + std::uint64_t(move->PendingFirst()) * kSectorBytes,
+                                          std::vector<std::uint8_t>(data.begin(), data.end()));
+        }
+        platform::CFileError backError;
+        if (!move->Replan(back, backError))
+            return sourceError(backError);
+        while (!move->Done())
+            if (!move->Step(backError))
+                return sourceError(backError);
+        if (!move->Finish(backError))
+            return sourceError(backError);
+        if (!DiscardJournal(source.imagePath, backError))
+            return sourceError(backError);
         return false;
     };
 
-    if (!source.BeginTransfer(nullptr, forward) || !BeginTransfer(&source, forward))
-        return putBack();
-    SendTotal(transferLeft);
-
-    const bool alreadyInPlace = inPlace && source.dataStart == dataStart && source.sectorSize == sectorSize &&
-                                source.userDataOffset == userDataOffset;
-    if (alreadyInPlace) {
-        SendDone(transferLeft);
-        return (WriteHeader() && FinishTransfer()) || putBack();
-    }
-
-    const std::uint32_t volumeSectors = source.dataSize / kSectorBytes;
-    for (;;) {
-        const std::uint32_t expected = std::min(kTransferSectors, source.transferLeft / source.sectorSize);
-        const std::uint32_t n = source.ReadSectors(kTransferSectors);
-        if (n == 0)
-            break;
-        const bool mustFinish = rawInPlace && moved > 0;
-        if (gate && !gate->Checkpoint() && !mustFinish)
-            return putBack();
-        if ((Aborted() || source.Aborted()) && !mustFinish)
-            return putBack();
-        // A short read means the source shrank under us; what was read would land out of place.
-        if (n != expected)
-            break;
-        const std::uint32_t first = forward ? moved : volumeSectors - moved - n;
-        const bool wasAborted = Aborted();
-        const std::uint32_t written = WriteSectors(n);
-        // A failed write sets this engine's abort flag (and, forward, returns 0).
-        if (forward ? written == 0 : !wasAborted && Aborted()) {
-            Abort();
-            failedFirst = first;
-            failedCount = n;
-            return putBack();
+    bool stopped = false;
+    auto afterRead = [&](std::uint64_t bytes) {
+        const bool goOn = gate ? gate->Checkpoint() : true;
+        if (!rawInPlace && (!goOn || Aborted() || source.Aborted())) {
+            stopped = true;
+            return false;
         }
-        movedFirst = forward ? 0 : first;
-        moved += n;
-        SendDone(std::uint64_t(n) * kSectorBytes);
-    }
-    if ((source.Aborted() || Aborted()) && !rawInPlace)
-        return putBack();
-    if (source.transferLeft != 0) {
-        // Unless a failed read (told already) ended it, the source shrank or was cut short.
-        if (!source.Aborted()) {
-            const std::string args[] = {source.imagePath};
-            host.ShowMessage(kIncompleteSourceText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
+        SendDone(bytes);
+        return true;
+    };
+    while (!move->Done()) {
+        if (!move->ReadStep(afterRead, error)) {
+            sourceError(error);
+            return putBack(false);
         }
-        return putBack();
+        if (stopped)
+            return putBack(false);
+        if (!move->WriteStep(error)) {
+            sourceError(error);
+            return putBack(true);
+        }
     }
-    return (WriteHeader() && FinishTransfer()) || putBack();
+    if (!move->Finish(error)) {
+        sourceError(error);
+        return putBack(false);
+    }
+    if (plan.renameTo.empty() && !DiscardJournal(source.imagePath, error))
+        return sourceError(error);
+    return true;
 }
 
 }  // namespace image

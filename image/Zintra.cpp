@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/Bytes.h"
+#include "image/Journal.h"
 #include "image/TransferBuffer.h"
 
 namespace image {
@@ -135,6 +136,8 @@ bool CZintra::OpenFile(platform::OpenMode mode, bool validate, std::string_view 
 {
     if (!path.empty())
         imagePath = std::string(path);
+    if (mode != platform::OpenMode::Create && !RecoverInterruptedWrite(host, imagePath))
+        return false;  // an interrupted write left it unfit to read (told)
     platform::CFileError error;
     tempPath.clear();
     if (mode == platform::OpenMode::Create)

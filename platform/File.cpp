@@ -143,6 +143,19 @@ public:
         return std::make_unique<CPosixFile>(copy, path);
     }
 
+    bool Sync(CFileError& error) override
+    {
+        if (!CheckOpen(error))
+            return false;
+        while (fdatasync(fd) != 0) {
+            if (errno != EINTR) {
+                error = MakeFileError(errno, path);
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool Close(CFileError& error) override
     {
         if (!CheckOpen(error))
@@ -336,6 +349,22 @@ bool IFileSystem::CreateDirectory(std::string_view path, CFileError& error)
         return true;
     error = MakeFileError(failure == EEXIST ? ENOTDIR : failure, std::string(path));
     return false;
+}
+
+bool IFileSystem::SyncDirectoryOf(std::string_view path, CFileError& error)
+{
+    const auto directory = SplitPath(path).first;
+    const std::string native = NativePath(directory.empty() ? std::string_view(".") : directory);
+    const int fd = OpenRetrying(native, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        error = MakeFileError(errno, std::string(path));
+        return false;
+    }
+    const bool synced = fsync(fd) == 0;
+    if (!synced)
+        error = MakeFileError(errno, std::string(path));
+    close(fd);
+    return synced;
 }
 
 bool IFileSystem::SetFileTime(std::string_view path, const CLocalTime& time, CFileError& error)

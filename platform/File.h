@@ -35,6 +35,13 @@ public:
     [[nodiscard]] virtual bool GetLength(std::uint64_t& length, CFileError& error) = 0;
     // A second, independent object for the same open file (shares the data, not the object).
     [[nodiscard]] virtual std::unique_ptr<IFile> Duplicate(CFileError& error) = 0;
+    // Makes what was written so far durable, so that it survives a crash of the machine (fdatasync).
+    // Files that need not outlive the process (in memory, fakes) keep the default.
+    [[nodiscard]] virtual bool Sync(CFileError& error)
+    {
+        (void)error;
+        return true;
+    }
     // Closes the file; later calls fail. False when the close reported an error (e.g. a full disk).
     [[nodiscard]] virtual bool Close(CFileError& error) = 0;
 
@@ -61,6 +68,9 @@ public:
     [[nodiscard]] virtual bool Rename(std::string_view from, std::string_view to, CFileError& error) = 0;
     // Creates the directory at path; true also when it existed already.
     [[nodiscard]] virtual bool CreateDirectory(std::string_view path, CFileError& error);
+    // Makes the names created, renamed or deleted in the directory holding path durable (fsync of
+    // the directory).
+    [[nodiscard]] virtual bool SyncDirectoryOf(std::string_view path, CFileError& error);
     // Sets the file's last access and last write times to a local time.
     [[nodiscard]] virtual bool SetFileTime(std::string_view path, const CLocalTime& time, CFileError& error);
 };

@@ -12,6 +12,7 @@
 
 #include "convert/ConvertJob.h"
 #include "image/ImageTypeList.h"
+#include "image/Journal.h"
 #include "tests/image/WriterFixture.h"
 
 namespace {
@@ -53,6 +54,7 @@ protected:
     {
         WriterTest::SetUp();
         fs.failOverwrites = false;  // converting in place rewrites the file by design
+        image::moveStepSectors = 64;  // an in-place move of several steps, the last one partial
         AddFile(0, "README.TXT", "read me");
         // About 170 sectors, none like another: several transfer chunks, the last one partial, and a
         // sector landing in the wrong place shows.
@@ -61,6 +63,12 @@ protected:
             std::memcpy(data.data() + i, &i, 4);
         AddFile(AddDir(0, "DIR"), "DATA.BIN", data);
     }
+    void TearDown() override
+    {
+        image::moveStepSectors = kDefaultStep;
+        WriterTest::TearDown();
+    }
+    const std::uint32_t kDefaultStep = image::moveStepSectors;
 
     // The tree built directly into path's container.
     std::vector<std::uint8_t> Built(const std::string& path)
@@ -101,14 +109,15 @@ protected:
             ids.push_back(e.id);
         return ids;
     }
-    // The image files present, whatever their order.
+    // The image files present, whatever their order, and any journal left beside them.
     std::set<std::string> Files() const
     {
         std::set<std::string> names;
         for (const char* p : {"/in/a.fcd", "/in/a.iso", "/in/a.vcd", "/in/a.vdi", "/in/a.cdi", "/in/a.VaporCD",
                               "/in/raw1.bin", "/in/raw2.iso", "/in/raw1.img"})
-            if (fs.Exists(p))
-                names.insert(p);
+            for (const std::string& name : {std::string(p), image::JournalPath(p), image::JournalPath(p) + ".new"})
+                if (fs.Exists(name))
+                    names.insert(name);
         return names;
     }
 
@@ -174,7 +183,7 @@ TEST_F(Convert, InPlaceWithEqualHeadersRewritesOnlyTheHeader)
         fs.bytesWritten = 0;
         progress.steps.clear();
         ASSERT_TRUE(Run(from, to, true));
-        EXPECT_EQ(fs.bytesWritten, 32768u);
+        EXPECT_LE(fs.bytesWritten, 2 * 32768u + 512u);  // the header, and once more in the move's journal
         EXPECT_TRUE(fs.Contents(to) == expected);
         // The bar jumps from nothing to everything.
         using Kind = testing_support::CRecordingProgress::CStep::Kind;
@@ -293,12 +302,14 @@ TEST_F(Convert, RawImageInPlaceFinishesDespiteAnAbort)
     EXPECT_EQ(Files(), std::set<std::string>{"/in/a.iso"});
 }
 
-// Fails the write with a given number (counted over all files) and no other, half done.
+// Fails the write with a given number (counted over all files, or over those into onlyPath when
+// set) and no other, half done.
 class CFailingWrites : public platform::IFileSystem {
 public:
     explicit CFailingWrites(platform::IFileSystem& real) : inner(real) {}
     int failAt = -1;
     int writes = 0;
+    std::string onlyPath;
 
     std::unique_ptr<platform::IFile> Open(std::string_view path, platform::OpenMode mode,
                                           platform::CFileError& error) override
@@ -327,7 +338,7 @@ private:
         }
         bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data, platform::CFileError& error) override
         {
-            if (fs.writes++ == fs.failAt) {
+            if ((fs.onlyPath.empty() || Path() == fs.onlyPath) && fs.writes++ == fs.failAt) {
                 // As a disk may: part of the data lands before the error.
                 (void)inner->WriteAt(offset, data.first(data.size() / 2), error);
                 error = {platform::FileErrorCause::Generic, Path(), EIO};
@@ -361,13 +372,14 @@ private:
     platform::IFileSystem& inner;
 };
 
-// A write failing in the middle of an in-place move: the chunk being written and those before it
-// go back, and the source is as it was.
+// A write into the image failing in the middle of an in-place move: the chunk being written and
+// those before it go back, and the source is as it was.
 TEST_F(Convert, AFailedWriteInPlacePutsTheSourceBack)
 {
     CFailingWrites failing(fs);
     platform::SetFileSystem(&failing);
     for (const auto& [from, to] : {std::pair{"/in/a.fcd", "/in/a.iso"}, std::pair{"/in/a.iso", "/in/a.fcd"}}) {
+        failing.onlyPath = from;
         for (int failAt : {0, 1, 2}) {
             SCOPED_TRACE(std::string(from) + " -> " + to + ", write " + std::to_string(failAt) + " fails");
             auto source = SourceBytes(from);

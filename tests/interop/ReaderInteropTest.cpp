@@ -91,10 +91,10 @@ TEST_P(ReaderInterop, ListsAndExtractsWhatTheToolWrote)
     EXPECT_EQ(interop::DescribeDifferences(expected, ours), "");
     EXPECT_GT(ours.size(), 50u);
 
-    // A plain ISO image is not searched for a Joliet tree; the same bytes named as a VDI container
-    // (an ordinary ISO9660 image too) are, and list the same.
+    // A plain ISO image and the same bytes named as a VDI container (an ordinary ISO9660 image too)
+    // both find the Joliet tree, and list the same.
     const bool joliet = std::string(maker.name).find("Joliet") != std::string::npos;
-    EXPECT_NE(RunTool({ZINTRAX_CLI, "info", image}).out.find("joliet\tno\n"), std::string::npos);
+    EXPECT_NE(RunTool({ZINTRAX_CLI, "info", image}).out.find(joliet ? "joliet\tyes\n" : "joliet\tno\n"), std::string::npos);
     const std::string vdi = dir / "made.vdi";
     std::filesystem::copy_file(image, vdi);
     const auto info = RunTool({ZINTRAX_CLI, "info", vdi});
