@@ -6,6 +6,7 @@
 
 #include "core/Bytes.h"
 #include "core/Text.h"
+#include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"
 #include "res/Strings.h"
@@ -628,6 +629,10 @@ bool CDocumentE::SaveToPath(std::string_view)
 {
     if (!engine)
         return false;
+    // Every write of the save goes through a journal: a crash leaves the image as it was or as saved.
+    image::CJournaledSave journal(host, engine->imageFile, imagePath);
+    if (!journal.Begin())
+        return false;
     bool all = UpdateOldVcdHeader();
     if (labelChanged)
         all = WriteVolumeLabel() && all;
@@ -644,6 +649,7 @@ bool CDocumentE::SaveToPath(std::string_view)
         f.priorSize = 0;
         tree.GetItem(i)->SetSourcePath({});
     }
+    all = journal.Commit() && all;
     if (!all) {
         host.ShowStatusString(kNotAllSavedText);
         return false;
