@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
 #include <QMenu>
 
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
+#include "app/ProgramLanguage.h"
 #include "app/QtHost.h"
 #include "app/views/TreeView.h"
 #include "components/DialogBase.h"
@@ -40,9 +40,9 @@ CMainApp::~CMainApp()
 bool CMainApp::Start()
 {
     QApplication::setApplicationDisplayName(QString());
-    // The program speaks Simplified Chinese whatever the desktop's language: the type names of the
-    // list come from the MIME database in the default locale's language.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    // Qt's pieces and the type names of the list (the MIME database's, in the default locale's
+    // language) speak the program's language, whatever the desktop's.
+    (void)UseProgramLanguage();
     components::SetMessageBoxTitle(QStringLiteral("ZINTRA Extension"));
     components::DialogEnvironment().windowIcon = resui::Icon(128);
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "res/Language.h"
+
 namespace components {
 
 namespace {
@@ -39,6 +41,18 @@ std::vector<host::Answer> AnswersOf(host::Buttons buttons)
 
 QString ButtonText(host::Answer answer)
 {
+    if (res::CurrentLanguage() == res::Language::English) {
+        switch (answer) {
+        case host::Answer::Ok: return QStringLiteral("OK");
+        case host::Answer::Cancel: return QStringLiteral("Cancel");
+        case host::Answer::Yes: return QStringLiteral("&Yes");
+        case host::Answer::No: return QStringLiteral("&No");
+        case host::Answer::Abort: return QStringLiteral("&Abort");
+        case host::Answer::Retry: return QStringLiteral("&Retry");
+        case host::Answer::Ignore: return QStringLiteral("&Ignore");
+        }
+        return {};
+    }
     switch (answer) {
     case host::Answer::Ok: return QStringLiteral("确定");
     case host::Answer::Cancel: return QStringLiteral("取消");
