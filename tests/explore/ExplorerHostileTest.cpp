@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "tests/explore/HostileImages.h"
 #include "tests/explore/ImageFixture.h"
 
@@ -195,6 +199,37 @@ TEST_F(ExplorerHostile, OldVcdHeaderWaitsForASave)
     EXPECT_EQ(std::string(after.begin() + 48, after.begin() + 52), std::string("NEW") + '\0');
     EXPECT_EQ(after[4878], 0);
     EXPECT_EQ(after[100], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The hostile images are also the reader fuzzer's seeds (fuzz/corpus/fuzz_reader/), each below the
+// fuzzer's 64 KiB input limit. ZINTRAX_WRITE_SEEDS=1 writes them anew after a change here.
+TEST(ReaderFuzzSeeds, AreTheHostileImages)
+{
+    const std::pair<const char*, std::vector<std::uint8_t>> seeds[] = {
+        {"shared-extents.iso", hostile::SharedExtentGraph(12)},
+        {"joliet-sort-orders.iso", hostile::JolietPair().bytes},
+        {"claims-4gib.iso", hostile::ClaimsFourGiB()},
+        {"control-characters.iso", hostile::OneFileNamed("A\nB\x1b[31m;1")},
+        {"old-header.vcd", hostile::OldVcdHeader()},
+    };
+    const std::string folder = std::string(ZINTRAX_SOURCE_DIR) + "/fuzz/corpus/fuzz_reader/";
+    const bool write = std::getenv("ZINTRAX_WRITE_SEEDS") != nullptr;
+    for (const auto& [name, image] : seeds) {
+        EXPECT_LT(image.size(), 65536u) << name;
+        const std::string path = folder + name;
+        if (write) {
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                        static_cast<std::streamsize>(image.size()));
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(stored == image) << path << " differs from its generator; ZINTRAX_WRITE_SEEDS=1 writes it";
+    }
 }
 
 }  // namespace
