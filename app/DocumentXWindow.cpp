@@ -21,6 +21,8 @@ namespace app {
 
 namespace {
 
+constexpr std::uint32_t kReplaceImageQuestion = 62000;  // "“%1”已存在。是否替换？"
+
 // One entry of a Qt file filter from a name written with its pattern ("ZintraX文档 (*.XCD)") and
 // the pattern. This platform's names keep their case, so an upper-case pattern also matches its
 // lower-case form, and "*.*" (every file there) would only match names with a dot.
@@ -226,6 +228,13 @@ void CDocumentXWindow::Build()
         if (host.Ask(text, host::Buttons::OkCancel, host::Icon::Information) != host::Answer::Ok)
             return;
     }
+    // Building truncates the target: an image that is there already goes only when the user says so.
+    if (QFileInfo::exists(imagePath)) {
+        const std::string args[] = {document.targetImage};
+        if (host.ShowMessage(kReplaceImageQuestion, args, host::Buttons::YesNo, host::Icon::Question, host::Answer::No) !=
+            host::Answer::Yes)
+            return;
+    }
     image::CBuildJob job;
     job.engine = types.CreateEngine(document.targetImage, host);
     if (!job.engine) {
@@ -244,9 +253,12 @@ void CDocumentXWindow::Build()
     });
     if (succeeded && document.settings.SendFCD != 0)
         (void)job.engine->AddToEmulatorList();
-    // The build read unread directories from the disk into the tree.
-    if (frame)
+    // The build read unread directories from the disk into the tree; the panes count them, under
+    // the build's status message.
+    if (frame) {
         frame->Tree()->Refresh();
+        frame->UpdateCounts();
+    }
 }
 
 void CDocumentXWindow::AddDirectory()

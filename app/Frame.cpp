@@ -1,6 +1,8 @@
 #include "app/Frame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -105,8 +107,14 @@ bool CFrameA::Create()
     commands->FillToolBar(toolbar);
     addToolBar(Qt::TopToolBarArea, toolbar);
     CreateStatusBar();
-    connect(commands, &CCommandSet::MenuShown, this, [this] { SetStatusLayout(kMessageLayout); });
-    connect(commands, &CCommandSet::MenuHidden, this, [this] { SetStatusLayout(kPanelLayout); });
+    connect(commands, &CCommandSet::MenuShown, this, [this] {
+        menuOpen = true;
+        SetStatusLayout(kMessageLayout);
+    });
+    connect(commands, &CCommandSet::MenuHidden, this, [this] {
+        menuOpen = false;
+        SetStatusLayout(kPanelLayout);
+    });
 
     LoadSettings();
     ApplyLayout();
@@ -114,7 +122,7 @@ bool CFrameA::Create()
     // The panes follow the document on every idle turn.
     auto* idle = new QTimer(this);
     idle->setInterval(250);
-    connect(idle, &QTimer::timeout, this, &CFrameA::RefreshPanes);
+    connect(idle, &QTimer::timeout, this, &CFrameA::IdleUpdate);
     idle->start();
     return true;
 }
@@ -156,6 +164,7 @@ void CFrameA::CreateStatusBar()
     statusStack->addWidget(messagePane);
     statusStack->addWidget(panel);
     bar->addWidget(statusStack, 1);
+    AddStatusWidgets(bar);
     SetStatusLayout(kPanelLayout);
 }
 
@@ -200,12 +209,12 @@ void CFrameA::ShowDirectoryCounts()
     RefreshPanes();
 }
 
-void CFrameA::ShowSelectionCounts()
+CItemCounts CFrameA::SelectionCounts() const
 {
+    CItemCounts counts;
     const core::CDiscTree* discTree = DiscTree();
     if (!discTree || !list)
-        return;
-    CItemCounts counts;
+        return counts;
     for (const std::uint32_t slot : list->SelectedSlots()) {
         const core::CDiscItem* item = discTree->GetItem(slot);
         if (!item)
@@ -213,9 +222,34 @@ void CFrameA::ShowSelectionCounts()
         ++counts.shown;
         counts.kilobytes += KilobytesOf(*item);
     }
+    return counts;
+}
+
+void CFrameA::ShowSelectionCounts()
+{
+    if (!DiscTree() || !list)
+        return;
+    const CItemCounts counts = SelectionCounts();
     countsText = SelectionCountsText(counts);
     sizeText = views::FormatSize(counts.kilobytes);
     SetStatusLayout(kPanelLayout);
+    RefreshPanes();
+}
+
+void CFrameA::UpdateCounts()
+{
+    const core::CDiscTree* discTree = DiscTree();
+    if (!discTree || !list)
+        return;
+    if (list->SelectedSlots().empty()) {
+        const CItemCounts counts = CountDirectory(*discTree, CurrentDirectory());
+        countsText = DirectoryCountsText(counts);
+        sizeText = views::FormatSize(counts.kilobytes);
+    } else {
+        const CItemCounts counts = SelectionCounts();
+        countsText = SelectionCountsText(counts);
+        sizeText = views::FormatSize(counts.kilobytes);
+    }
     RefreshPanes();
 }
 
@@ -228,13 +262,21 @@ void CFrameA::RefreshPanes()
     imagePane->setText(ImageFileName());
 }
 
+void CFrameA::IdleUpdate()
+{
+    RefreshPanes();
+    setWindowModified(DocumentModified());
+}
+
 void CFrameA::DialogOpened()
 {
+    ++openDialogs;
     SetStatusLayout(kPanelLayout);
 }
 
 void CFrameA::DialogClosed()
 {
+    openDialogs = std::max(0, openDialogs - 1);
     if (!keepStatusMessage)
         SetStatusLayout(kPanelLayout);
 }
@@ -254,15 +296,38 @@ void CFrameA::ApplyLayout()
     SetListMode(settings.LVStyle);
     toolbar->SetFlat(settings.FlatToolBar != 0);
     if (settings.WinW != 0 && settings.WinH != 0 && settings.WinXY != 0) {
-        setGeometry(settings.WinX, settings.WinY, settings.WinW, settings.WinH);
+        // Stored on a larger screen, or with another screen beside this one, the window would
+        // reach past the edges: it comes back whole on the screen it is on.
+        setGeometry(WithinScreen(QRect(settings.WinX, settings.WinY, settings.WinW, settings.WinH),
+                                 frameGeometry().size() - geometry().size()));
         const int treeWidth = std::max(0, settings.TreeW);
         const int total = std::max(splitter->width(), settings.WinW);
         splitter->setSizes({treeWidth, std::max(1, total - treeWidth)});
         list->SetColumnWidths(settings.LVCWidth);
         list->SetColumnOrder(settings.LVCOrder);
     } else {
-        resize(800, 560);
+        resize(WithinScreen(QRect(QPoint(0, 0), QSize(800, 560)), frameGeometry().size() - geometry().size()).size());
     }
+}
+
+QRect CFrameA::WithinScreen(QRect wanted, QSize border) const
+{
+    const QScreen* on = QGuiApplication::screenAt(wanted.center());
+    if (!on)
+        on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return wanted;
+    const QRect room = on->availableGeometry();
+    wanted.setSize(wanted.size().boundedTo(room.size() - border.expandedTo(QSize(0, 0))));
+    if (wanted.right() > room.right())
+        wanted.moveRight(room.right());
+    if (wanted.bottom() > room.bottom())
+        wanted.moveBottom(room.bottom());
+    if (wanted.left() < room.left())
+        wanted.moveLeft(room.left());
+    if (wanted.top() < room.top())
+        wanted.moveTop(room.top());
+    return wanted;
 }
 
 void CFrameA::SetListMode(std::uint32_t lvStyle)
@@ -285,6 +350,21 @@ void CFrameA::StoreLayout()
         settings.LVCOrder = list->ColumnOrder();
         settings.LVCWidth = list->ColumnWidths();
     }
+}
+
+void CFrameA::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (placedOnScreen || isMaximized() || isFullScreen())
+        return;
+    placedOnScreen = true;
+    // Now that the window has its frame, the frame too has to fit.
+    const QRect outer = frameGeometry();
+    const QRect inside = WithinScreen(outer, QSize(0, 0));
+    if (inside == outer)
+        return;
+    resize(size() - (outer.size() - inside.size()));
+    move(inside.topLeft());
 }
 
 void CFrameA::CloseWithoutAsking()
@@ -310,8 +390,15 @@ bool CFrameA::event(QEvent* event)
     // Menu prompts: the message layout shows them while a menu item is highlighted.
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        if (!tip.isEmpty())
+        if (!tip.isEmpty()) {
             ShowStatusText(tip);
+            shownTip = tip;
+        } else if (!menuOpen && statusLayout == kMessageLayout && messagePane->text() == shownTip) {
+            // The pointer left a toolbar button: its prompt goes with it, and the panels return.
+            // A status text that an operation showed since then stays.
+            shownTip.clear();
+            SetStatusLayout(kPanelLayout);
+        }
         return true;
     }
     return QMainWindow::event(event);

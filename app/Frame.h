@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 
 class QLabel;
+class QStatusBar;
 class QSplitter;
 class QStackedWidget;
 
@@ -28,6 +29,12 @@ class CListViewA;
 
 namespace app {
 
+// "共有%d个对象" or "选择了%d个对象" and the size pane's text, from the items counted.
+struct CItemCounts {
+    std::uint32_t shown = 0;
+    std::uint32_t excluded = 0;
+    std::uint64_t kilobytes = 0;
+};
 enum StatusLayout : int { kNoLayout = -1, kMessageLayout = 1, kPanelLayout = 3 };
 
 class CFrameA : public QMainWindow, public ICommandTarget {
@@ -56,6 +63,9 @@ public:
     void ShowStatusString(std::uint32_t id);
     void ShowDirectoryCounts();
     void ShowSelectionCounts();
+    // Counts the list's selection, or the current directory when nothing is selected, into the
+    // panes' texts without changing the layout: a status message in force stays.
+    void UpdateCounts();
     QString CountsText() const { return countsText; }
     QString SizeText() const { return sizeText; }
     QString MessageText() const;
@@ -63,7 +73,9 @@ public:
     void SetKeepStatusMessage(bool keep) { keepStatusMessage = keep; }
     // A dialog of the program opened or closed.
     void DialogOpened();
-    void DialogClosed();
+    virtual void DialogClosed();
+    // Whether one of the program's dialogs is open: a job may be changing the document meanwhile.
+    bool DialogOpen() const { return openDialogs > 0; }
 
     // The document changed: every view shows it again, except the one given.
     virtual void UpdateAllViews(QObject* except = nullptr);
@@ -94,9 +106,17 @@ protected:
     virtual QString ImageFileName() const = 0;
     virtual std::uint32_t CurrentDirectory() const = 0;
     virtual const core::CDiscTree* DiscTree() const = 0;
+    // Whether the document has unsaved changes: the title carries the desktop's mark meanwhile.
+    virtual bool DocumentModified() const { return false; }
 
     void ApplyLayout();
+    // Widgets of this application at the right of the status bar, shown in both layouts.
+    virtual void AddStatusWidgets(QStatusBar*) {}
+    // The rectangle moved and shrunk into the available part of the screen it is on, leaving room
+    // for a frame of border around it.
+    QRect WithinScreen(QRect wanted, QSize border) const;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
     void SetViews(views::CTreeViewA* treeView, views::CListViewA* listView);
@@ -110,6 +130,8 @@ protected:
 private:
     void CreateStatusBar();
     void RefreshPanes();
+    void IdleUpdate();
+    CItemCounts SelectionCounts() const;
     void SetListMode(std::uint32_t lvStyle);
 
     CCommandSet* commands = nullptr;
@@ -126,15 +148,13 @@ private:
     int statusLayout = kNoLayout;
     bool keepStatusMessage = false;
     bool closingWithoutAsking = false;
+    bool menuOpen = false;
+    int openDialogs = 0;
+    bool placedOnScreen = false;
+    QString shownTip;  // the last menu or toolbar prompt shown in the message pane
     QString countsText, sizeText;
 };
 
-// "共有%d个对象" or "选择了%d个对象" and the size pane's text, from the items counted.
-struct CItemCounts {
-    std::uint32_t shown = 0;
-    std::uint32_t excluded = 0;
-    std::uint64_t kilobytes = 0;
-};
 CItemCounts CountDirectory(const core::CDiscTree& tree, std::uint32_t directory);
 QString DirectoryCountsText(const CItemCounts& counts);
 QString SelectionCountsText(const CItemCounts& counts);

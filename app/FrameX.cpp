@@ -2,8 +2,10 @@
 
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 
+#include "app/CapacityMeter.h"
 #include "app/DocumentXWindow.h"
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
@@ -97,6 +99,27 @@ bool CFrameX::CreateViews(QSplitter* host)
     return true;
 }
 
+void CFrameX::AddStatusWidgets(QStatusBar* bar)
+{
+    meter = new CCapacityMeter([this] { return TakeProjectSizeSnapshot(document.Tree()); },
+                               [this] { return !DialogOpen(); }, bar);
+    bar->addPermanentWidget(meter);
+}
+
+void CFrameX::UpdateAllViews(QObject* except)
+{
+    CFrameA::UpdateAllViews(except);
+    if (meter)
+        meter->Recount();
+}
+
+void CFrameX::DialogClosed()
+{
+    CFrameA::DialogClosed();
+    if (meter)
+        meter->RecountIfPending();
+}
+
 void CFrameX::ShowPopup(int menu, int subMenu, QPoint globalPos)
 {
     if (QMenu* popup = Commands().Popup(menu, subMenu, this)) {
@@ -135,9 +158,16 @@ const core::CDiscTree* CFrameX::DiscTree() const
     return &document.Tree();
 }
 
+bool CFrameX::DocumentModified() const
+{
+    return document.IsModified();
+}
+
 void CFrameX::UpdateTitle()
 {
-    setWindowTitle(QString::fromStdString(document.TitleText()));
+    // "[*]" is where the desktop shows its unsaved-changes mark while the window is modified.
+    setWindowTitle(QString::fromStdString(document.TitleText()) + QStringLiteral("[*]"));
+    setWindowModified(document.IsModified());
 }
 
 bool CFrameX::OnCommand(std::uint32_t id)

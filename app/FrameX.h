@@ -10,6 +10,7 @@ class CDocumentX;
 
 namespace app {
 
+class CCapacityMeter;
 class CDocumentXWindow;
 
 class CFrameX final : public CFrameA {
@@ -20,6 +21,10 @@ public:
     ~CFrameX() override;
 
     void UpdateTitle() override;
+    // Also counts the project again for the capacity meter.
+    void UpdateAllViews(QObject* except = nullptr) override;
+    void DialogClosed() override;
+    CCapacityMeter* CapacityMeter() const { return meter; }
     bool OnCommand(std::uint32_t id) override;
     bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override;
 
@@ -33,6 +38,8 @@ protected:
     QString ImageFileName() const override;
     std::uint32_t CurrentDirectory() const override;
     const core::CDiscTree* DiscTree() const override;
+    bool DocumentModified() const override;
+    void AddStatusWidgets(QStatusBar* bar) override;
 
 private:
     class CTreeTarget;
@@ -43,6 +50,7 @@ private:
     core::CDocumentX& document;
     ICommandTarget* applicationTarget;
     std::unique_ptr<CTreeTarget> treeTarget;
+    CCapacityMeter* meter = nullptr;
 };
 
 }  // namespace app

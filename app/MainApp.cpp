@@ -6,6 +6,7 @@
 
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
+#include "app/IconTheme.h"
 #include "app/ProgramLanguage.h"
 #include "app/QtHost.h"
 #include "app/views/TreeView.h"
@@ -45,6 +46,7 @@ bool CMainApp::Start()
     (void)UseProgramLanguage();
     components::SetMessageBoxTitle(QStringLiteral("ZINTRA Extension"));
     components::DialogEnvironment().windowIcon = resui::Icon(128);
+    SetUpIconTheme();
 
     host = std::make_unique<CQtHost>();
     document = std::make_unique<core::CDocumentX>(*host);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 #include "res/ui/Images.h"
 
@@ -26,6 +27,8 @@ constexpr int kArrowGap = 4;
 // without measuring each name.
 constexpr int kLargeCellWidth = 88;
 constexpr int kSmallCellWidth = 180;
+// The width of a Chinese character in the font that the default column widths were made for.
+constexpr int kReferenceGlyph = 12;
 
 QIcon Arrow(Qt::SortOrder order)
 {
@@ -215,7 +218,7 @@ CListViewA::CListViewA(CDiscSource source, QWidget* parentWidget) : QWidget(pare
     header->setSectionsClickable(true);
     header->setSectionsMovable(true);
     for (int column = 0; column < CDirectoryContentsModel::ColumnCount; ++column)
-        header->resizeSection(column, CDirectoryContentsModel::kDefaultWidths[static_cast<std::size_t>(column)]);
+        header->resizeSection(column, DefaultWidth(column));
     connect(header, &QHeaderView::sectionClicked, this, &CListViewA::ClickHeading);
 
     delegate = new CEntryDelegate(detailsView, this);
@@ -254,6 +257,10 @@ void CListViewA::SetMode(int lvStyle)
     switch (mode) {
     case LargeIcons:
         iconView->setViewMode(QListView::IconMode);
+        // The view mode sets the flow and the wrapping only while nobody has set them: after the
+        // list mode's top-to-bottom flow they have to be set back by hand.
+        iconView->setFlow(QListView::LeftToRight);
+        iconView->setWrapping(true);
         iconView->setMovement(QListView::Static);
         iconView->setIconSize(QSize(32, 32));
         iconView->setGridSize(QSize(kLargeCellWidth, 32 + 2 * fontMetrics().height() + 12));
@@ -310,6 +317,25 @@ void CListViewA::ClickHeading(int column)
     detailsView->viewport()->update();
 }
 
+int CListViewA::DefaultWidth(int column) const
+{
+    const auto at = static_cast<std::size_t>(column);
+    if (at >= CDirectoryContentsModel::kDefaultWidths.size())
+        return 0;
+    // The default widths fit a font whose Chinese characters are 12 pixels wide: they grow with
+    // the font in use, and a column always shows its whole heading beside the sort arrow.
+    const QFontMetrics metrics = header->fontMetrics();
+    const double scale = std::max(1.0, metrics.horizontalAdvance(QChar(0x4E2D)) / double(kReferenceGlyph));
+    int width = static_cast<int>(std::lround(CDirectoryContentsModel::kDefaultWidths[at] * scale));
+    const QString heading = model->headerData(column, Qt::Horizontal).toString();
+    const int margins = 2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2);
+    width = std::max(width, metrics.horizontalAdvance(heading) + margins + kArrowSide + kArrowGap);
+    // A type name is several characters long ("纯文本文档"): the narrow type column takes six.
+    if (column == CDirectoryContentsModel::Type)
+        width = std::max(width, metrics.horizontalAdvance(QString(6, QChar(0x4E2D))) + margins);
+    return width;
+}
+
 std::array<int, 5> CListViewA::ColumnWidths() const
 {
     std::array<int, 5> widths{};
@@ -322,7 +348,7 @@ void CListViewA::SetColumnWidths(const std::array<int, 5>& widths)
 {
     for (std::size_t column = 0; column < widths.size(); ++column)
         header->resizeSection(static_cast<int>(column),
-                              widths[column] > 0 ? widths[column] : CDirectoryContentsModel::kDefaultWidths[column]);
+                              widths[column] > 0 ? widths[column] : DefaultWidth(static_cast<int>(column)));
 }
 
 std::array<int, 5> CListViewA::ColumnOrder() const

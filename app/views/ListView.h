@@ -97,6 +97,8 @@ public:
     std::array<int, 5> ColumnWidths() const;
     // A width of 0 (or less) gives the column its default width.
     void SetColumnWidths(const std::array<int, 5>& widths);
+    // The column's default width in the font of the heading.
+    int DefaultWidth(int column) const;
     // The column shown at each position, from the left.
     std::array<int, 5> ColumnOrder() const;
     // An order that is not a permutation of 0..4 is ignored.

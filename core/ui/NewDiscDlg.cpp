@@ -171,10 +171,15 @@ void CNewDiscDlg::ApplyExtensionRule()
     const image::CImageType* row = SelectedType();
     if (!row)
         return;
-    std::string name = types.StripImageExtensions(components::ToSystem(fileName->text()));
+    const std::string typed = components::ToSystem(fileName->text());
+    std::string name = types.StripImageExtensions(typed);
     if (!name.empty()) {
-        name += '.';
-        name += row->extension;
+        // An extension typed in another case stays as typed: this file system tells "disc.iso"
+        // and "disc.ISO" apart, and the user meant the file they named.
+        if (image::CImageTypeList::EndsWithExtension(*row, typed))
+            name += typed.substr(typed.size() - row->extension.size() - 1);
+        else
+            name += '.' + row->extension;
     }
     const QString text = components::FromSystem(name);
     if (text != fileName->text())

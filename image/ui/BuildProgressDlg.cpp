@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint32_t kBuilt = 61226;        // "创建完成！"
 constexpr std::uint32_t kFailed = 61227;       // "创建失败！"
 constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
+constexpr std::uint32_t kCancelled = 62001;    // "已取消创建。"
+constexpr std::uint32_t kPausedText = 62002;   // "已暂停。单击“继续”接着创建。"
 
 QLineEdit* ReadOnlyLine(QWidget* parent)
 {
@@ -207,7 +209,12 @@ void CBuildProgressDlg::OnStarted()
 
 void CBuildProgressDlg::OnJobText(const QString& text)
 {
-    if (!closing)
+    if (closing)
+        return;
+    // While paused the line says so; the worker's last text comes back with Resume.
+    if (model->Paused())
+        statusBeforePause = text;
+    else
         statusLine->setText(text);
 }
 
@@ -260,7 +267,8 @@ void CBuildProgressDlg::OnEnded(bool succeeded)
     JoinWorker();
     running = false;
     if (!succeeded) {
-        const QString text = components::Text(kFailed);
+        // A build the user stopped did not fail: it says so.
+        const QString text = components::Text(cancelled ? kCancelled : kFailed);
         statusLine->setText(text);
         Q_EMIT StatusText(text);
         done(QDialog::Rejected);
@@ -292,6 +300,8 @@ void CBuildProgressDlg::Pause()
     resumeButton->show();
     resumeButton->setFocus();
     gate.Pause();
+    statusBeforePause = statusLine->text();
+    statusLine->setText(components::Text(kPausedText));
 }
 
 void CBuildProgressDlg::Resume()
@@ -302,6 +312,7 @@ void CBuildProgressDlg::Resume()
     pauseButton->show();
     resumeButton->hide();
     pauseButton->setFocus();
+    statusLine->setText(statusBeforePause);
     gate.Resume();
 }
 
@@ -328,22 +339,25 @@ void CBuildProgressDlg::Cancel()
 {
     if (asking)
         return;
-    model->AskingToCancel();
-    pauseButton->show();
-    resumeButton->hide();
+    // A pause is the user's: the question neither ends it nor, answered No, lifts it. The clock
+    // of a paused job has stopped already.
+    const bool wasPaused = model->Paused();
+    if (!wasPaused)
+        model->AskingToCancel();
     gate.Pause();
     asking = true;
     const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
                                                            host::Icon::Question, host::Answer::Yes);
     asking = false;
     if (answer == host::Answer::Yes) {
+        cancelled = true;
         job.engine->Abort();
         gate.Abort();
-    } else {
+        gate.Resume();
+    } else if (!wasPaused) {
         model->CancelDeclined();
+        gate.Resume();
     }
-    // Also a job paused before the question runs again: after No it goes on, after Yes it fails.
-    gate.Resume();
     if (pendingEnd >= 0) {
         const bool succeeded = pendingEnd == 1;
         pendingEnd = -1;

@@ -1,10 +1,12 @@
 #pragma once
 // The progress dialog of a build. Showing it starts the job on a worker thread; the worker's
 // reports come back onto the user's thread as blocking calls (the worker waits until each is shown)
-// and its end as a queued call after the last report. Pause holds the worker at its next report,
-// Cancel asks first (holding the worker meanwhile) and on Yes aborts the engine.
+// and its end as a queued call after the last report. Pause holds the worker at its next report
+// until Resume, the status line saying so meanwhile. Cancel asks first (holding the worker
+// meanwhile); Yes aborts the engine, No leaves the job running or paused as it was.
 //
-// A failed build (also an aborted one) ends the dialog with Rejected at once; a successful one
+// A failed build ends the dialog with Rejected at once, and so does one the user cancelled, which
+// says "已取消创建。" rather than "创建失败！"; a successful one
 // shows Close and ends with Accepted when the user presses it. Esc, Cancel and the close box after
 // the end give Rejected.
 
@@ -95,9 +97,11 @@ private:
     bool started = false;
     bool running = false;
     bool asking = false;      // the cancel question is open
+    bool cancelled = false;   // the user answered Yes to the cancel question
     bool closing = false;     // the destructor runs: reports are no longer shown
     int pendingEnd = -1;      // the end that arrived while the question was open (0 or 1)
     QString mainTitle, ownTitle;
+    QString statusBeforePause;  // the worker's last text, shown again on Resume
 
     QLineEdit* imageName;
     QLineEdit* timeLine;

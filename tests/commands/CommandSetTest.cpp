@@ -386,30 +386,30 @@ void CommandSetTest::shortcuts_data()
 {
     QTest::addColumn<int>("application");
     QTest::addColumn<std::uint32_t>("command");
-    QTest::addColumn<QKeySequence>("keys");
-    QTest::newRow("delete") << 128 << 32778u << QKeySequence(Qt::Key_Delete);
-    QTest::newRow("insert") << 128 << 32776u << QKeySequence(Qt::Key_Insert);
-    QTest::newRow("ctrl insert") << 128 << 32774u << QKeySequence(Qt::CTRL | Qt::Key_Insert);
-    QTest::newRow("shift insert") << 128 << 32775u << QKeySequence(Qt::SHIFT | Qt::Key_Insert);
-    QTest::newRow("alt insert") << 128 << 32836u << QKeySequence(Qt::ALT | Qt::Key_Insert);
-    QTest::newRow("alt shift insert") << 128 << 32835u << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Insert);
-    QTest::newRow("rename") << 128 << 32834u << QKeySequence(Qt::Key_F2);
-    QTest::newRow("exit") << 129 << 57665u << QKeySequence(Qt::ALT | Qt::Key_X);
-    QTest::newRow("restore") << 129 << 57643u << QKeySequence(Qt::CTRL | Qt::Key_Z);
-    QTest::newRow("new has none") << 128 << 57600u << QKeySequence();
-    QTest::newRow("explorer has no delete") << 129 << 32778u << QKeySequence();
-    QTest::newRow("builder has no replace") << 128 << 57641u << QKeySequence();
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    QTest::newRow("delete") << 128 << 32778u << QList<QKeySequence>{QKeySequence(Qt::Key_Delete)};
+    QTest::newRow("insert") << 128 << 32776u << QList<QKeySequence>{QKeySequence(Qt::Key_Insert)};
+    QTest::newRow("ctrl insert") << 128 << 32774u << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Insert)};
+    QTest::newRow("shift insert") << 128 << 32775u << QList<QKeySequence>{QKeySequence(Qt::SHIFT | Qt::Key_Insert)};
+    QTest::newRow("alt insert") << 128 << 32836u << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_Insert)};
+    QTest::newRow("alt shift insert") << 128 << 32835u << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Insert)};
+    QTest::newRow("rename") << 128 << 32834u << QList<QKeySequence>{QKeySequence(Qt::Key_F2)};
+    QTest::newRow("exit") << 129 << 57665u << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)};
+    QTest::newRow("restore") << 129 << 57643u << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    QTest::newRow("new has none") << 128 << 57600u << QList<QKeySequence>{};
+    QTest::newRow("explorer has no delete") << 129 << 32778u << QList<QKeySequence>{};
+    QTest::newRow("builder has no replace") << 128 << 57641u << QList<QKeySequence>{};
 }
 
 void CommandSetTest::shortcuts()
 {
     QFETCH(int, application);
     QFETCH(std::uint32_t, command);
-    QFETCH(QKeySequence, keys);
+    QFETCH(QList<QKeySequence>, keys);
     CWindow w(application);
     QAction* action = w.set->Action(command);
     QVERIFY(action);
-    QCOMPARE(action->shortcuts(), keys.isEmpty() ? QList<QKeySequence>{} : QList<QKeySequence>{keys});
+    QCOMPARE(action->shortcuts(), keys);
     QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     QVERIFY(w.window.actions().contains(action));
 }

@@ -119,6 +119,11 @@ private Q_SLOTS:
         QTest::newRow("disc") << "disc" << "disc.VCD";
         QTest::newRow("disc.iso.iso") << "disc.iso.iso" << "disc.VCD";
         QTest::newRow("disc.txt") << "disc.txt" << "disc.txt.VCD";
+        // The type's own extension keeps the case it was typed in.
+        QTest::newRow("disc.vcd") << "disc.vcd" << "disc.vcd";
+        QTest::newRow("disc.Vcd") << "disc.Vcd" << "disc.Vcd";
+        QTest::newRow("disc.iso.vcd") << "disc.iso.vcd" << "disc.vcd";
+        QTest::newRow("disc.vcd.") << "disc.vcd." << "disc.VCD";
         QTest::newRow("empty") << "" << "";
     }
     void NameTakesTheChosenExtension()

@@ -9,13 +9,17 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/CapacityMeter.h"
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
+#include "app/IconTheme.h"
 #include "app/MainApp.h"
 #include "app/QtHost.h"
 #include "app/views/DiscTreeModel.h"
@@ -94,7 +98,8 @@ private Q_SLOTS:
         app::CMainApp application({shell::StartMode::Builder, {}}, {});
         QVERIFY(application.Start());
         app::CFrameX& frame = *application.Frame();
-        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - 无标题"));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - 无标题[*]"));
+        QVERIFY(!frame.isWindowModified());
         QCOMPARE(RootLabel(frame), QStringLiteral(" (X:)"));
         QCOMPARE(frame.List()->Model()->rowCount(), 0);
         QCOMPARE(Pane(frame, 104), QStringLiteral("共有0个对象"));
@@ -132,7 +137,7 @@ private Q_SLOTS:
         app::CMainApp application({shell::StartMode::BuilderWithFile, {}}, {project.toStdString()});
         QVERIFY(application.Start());
         QCOMPARE(application.Document()->Path(), project.toStdString());
-        QCOMPARE(application.Frame()->windowTitle(), QStringLiteral("ZINTRA Extension - ") + project);
+        QCOMPARE(application.Frame()->windowTitle(), QStringLiteral("ZINTRA Extension - ") + project + QStringLiteral("[*]"));
         QCOMPARE(RootLabel(*application.Frame()), QStringLiteral("CMD (X:)"));
         QVERIFY(HasRecentEntries(*application.Frame()));
         application.Frame()->close();
@@ -341,6 +346,191 @@ private Q_SLOTS:
         frame.close();
     }
 
+    void titleMarksUnsavedChanges()
+    {
+        WriteFile(Path(QStringLiteral("mark.txt")), 10);
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        QVERIFY(!frame.isWindowModified());
+        frame.DocumentWindow().AddDropped({Path(QStringLiteral("mark.txt"))});
+        QTRY_VERIFY(frame.isWindowModified());
+        app::Choosers().saveProject = [&](QWidget*, const QString&) { return Path(QStringLiteral("mark.XCD")); };
+        QVERIFY(frame.Commands().Trigger(57603));
+        QVERIFY(!frame.isWindowModified());
+        frame.close();
+    }
+
+    void toolbarPromptGoesWithThePointer()
+    {
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        const auto tip = [&](const QString& text) {
+            QStatusTipEvent event(text);
+            QApplication::sendEvent(&frame, &event);
+        };
+        tip(QStringLiteral("新建文档"));
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kMessageLayout));
+        QCOMPARE(frame.MessageText(), QStringLiteral("新建文档"));
+        tip(QString());
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kPanelLayout));
+        QCOMPARE(Pane(frame, 104), QStringLiteral("共有0个对象"));
+        // A status text shown after the prompt stays when the pointer leaves.
+        tip(QStringLiteral("新建文档"));
+        frame.ShowStatusString(61334);
+        tip(QString());
+        QCOMPARE(frame.CurrentStatusLayout(), int(app::kMessageLayout));
+        QCOMPARE(frame.MessageText(), QStringLiteral("文件已经保存！"));
+        frame.close();
+    }
+
+    void buildAsksBeforeReplacingAnImage()
+    {
+        SetOption("NoConfirm", 1);
+        WriteFile(Path(QStringLiteral("payload.txt")), 5000);
+        const QString image = Path(QStringLiteral("existing.ISO"));
+        WriteFile(image, 123, 'o');
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        frame.DocumentWindow().AddDropped({Path(QStringLiteral("payload.txt"))});
+        application.Document()->targetImage = image.toStdString();
+
+        // No: nothing is built and the file stays as it was.
+        answers.answers = {host::Answer::No};
+        bool dialogShown = false;
+        OnNextModal([&](QDialog* dialog) {
+            dialogShown = true;
+            dialog->reject();
+        }, 20);
+        QVERIFY(frame.Commands().Trigger(32780));
+        QCOMPARE(answers.texts, QStringList{QStringLiteral("“") + image + QStringLiteral("”已存在。是否替换？")});
+        QCOMPARE(QFileInfo(image).size(), 123);
+        QTest::qWait(300);
+        QVERIFY(!dialogShown);
+
+        // Yes: the build replaces it.
+        answers.answers = {host::Answer::Yes};
+        answers.texts.clear();
+        OnNextModal([&](QDialog* dialog) {
+            auto* close = ControlOf<QPushButton>(dialog, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(close->isVisible(), 20000);
+            close->click();
+        });
+        QVERIFY(frame.Commands().Trigger(32780));
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY(QFileInfo(image).size() > 5000);
+        // The counts come back under the build's status message as soon as the panels do.
+        QCOMPARE(frame.MessageText(), QStringLiteral("创建完成！"));
+        frame.SetStatusLayout(app::kPanelLayout);
+        QCOMPARE(Pane(frame, 104), QStringLiteral("共有1个对象"));
+        QCOMPARE(Pane(frame, 105), QStringLiteral("5KB"));
+        application.Document()->SetModified(false);
+        frame.close();
+    }
+
+    void windowStaysWithinTheScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("larger than the screen") << QRect(room.topLeft(), room.size() * 2);
+        QTest::newRow("past the right and bottom") << QRect(room.right() - 100, room.bottom() - 50, 600, 400);
+        QTest::newRow("above and left of it") << QRect(room.left() - 500, room.top() - 300, 640, 480);
+        QTest::newRow("already inside") << QRect(room.left() + 10, room.top() + 10, 320, 240);
+    }
+    void windowStaysWithinTheScreen()
+    {
+        QFETCH(QRect, stored);
+        SetOption("WinXY", 1);
+        SetOption("WinX", static_cast<std::uint32_t>(stored.x()));
+        SetOption("WinY", static_cast<std::uint32_t>(stored.y()));
+        SetOption("WinW", static_cast<std::uint32_t>(stored.width()));
+        SetOption("WinH", static_cast<std::uint32_t>(stored.height()));
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        // The window with its frame, as the platform draws it.
+        QVERIFY2(room.contains(frame.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.frameGeometry().x()).arg(frame.frameGeometry().y())
+                                .arg(frame.frameGeometry().width()).arg(frame.frameGeometry().height())));
+        const QRect outer = frame.frameGeometry(), inner = frame.geometry();
+        const QMargins border(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
+        if (room.contains(stored.marginsAdded(border)))
+            QCOMPARE(frame.geometry(), stored);
+        else
+            QVERIFY(frame.width() <= stored.width() && frame.height() <= stored.height());
+        frame.close();
+    }
+
+    void capacityMeterCountsUnreadDirectories()
+    {
+        // 300 MB on the disk two levels down, and 500 MB beside it: sparse files, so the test
+        // writes nothing. Neither directory is read into the project by the count.
+        const QString top = Path(QStringLiteral("meter"));
+        QDir().mkpath(top + QStringLiteral("/deep/deeper"));
+        const auto sparse = [](const QString& path, qint64 bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(bytes));
+        };
+        sparse(top + QStringLiteral("/deep/deeper/a.bin"), 300 * 1024 * 1024);
+        sparse(top + QStringLiteral("/deep/b.bin"), 500 * 1024 * 1024);
+        WriteFile(top + QStringLiteral("/deep/skip.bak"), 4096);
+        Registry().SetString(platform::Hive::CurrentUser, core::kBuilderKey, "ExtFilter", "bak");
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        app::CFrameX& frame = *application.Frame();
+        app::CCapacityMeter* meter = frame.CapacityMeter();
+        QVERIFY(meter);
+        QVERIFY(frame.statusBar()->findChild<app::CCapacityMeter*>());
+        QCOMPARE(meter->Disc(), app::CCapacityMeter::kDefaultDisc);
+
+        app::Choosers().folder = [&](QWidget*, const QString&) { return top; };
+        QVERIFY(frame.Commands().Trigger(32775));
+        QTRY_VERIFY(meter->HasCount() && !meter->Counting());
+        QTRY_VERIFY(meter->ProjectBytes() > 800ull * 1024 * 1024);
+        // The files' sectors and a few for the volume and its directories; the excluded file is
+        // not there.
+        QVERIFY(meter->ProjectBytes() < 800ull * 1024 * 1024 + 64 * 2048);
+        const core::CDiscItem* added = application.Document()->Tree().GetItem(
+            application.Document()->Tree().GetItem(0)->firstChild);
+        QVERIFY(added && added->IsDirectory());
+        QVERIFY(added->scanState != core::kRead);
+        QVERIFY(meter->OverLimit());
+        QVERIFY(meter->Text().endsWith(QStringLiteral(" / 703.1 MB")));
+
+        // A DVD holds it; the choice is remembered for the next start.
+        auto* choice = meter->findChild<QComboBox*>(QStringLiteral("capacity-choice"));
+        QVERIFY(choice);
+        choice->setCurrentIndex(2);
+        Q_EMIT choice->activated(2);
+        QCOMPARE(meter->Disc(), 2);
+        QVERIFY(!meter->OverLimit());
+        QCOMPARE(*Registry().GetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "DiscCapacity"), 2u);
+        application.Document()->SetModified(false);
+        frame.close();
+
+        app::CMainApp again({shell::StartMode::Builder, {}}, {});
+        QVERIFY(again.Start());
+        QCOMPARE(again.Frame()->CapacityMeter()->Disc(), 2);
+        again.Frame()->close();
+    }
+
+    void typeIconsComeFromAnInstalledTheme()
+    {
+        app::CMainApp application({shell::StartMode::Builder, {}}, {});
+        QVERIFY(application.Start());
+        if (!app::IconThemeInstalled(QString::fromLatin1(app::kFallbackIconTheme)))
+            QSKIP("the fallback icon theme is not installed here");
+        QVERIFY(app::IconThemeInstalled(QIcon::themeName()));
+        QVERIFY(QIcon::hasThemeIcon(QStringLiteral("text-x-generic")));
+        QVERIFY(QIcon::hasThemeIcon(QStringLiteral("folder")));
+        application.Frame()->close();
+    }
+
     void wholeSessionBuildsAnImageThatIsoinfoReads()
     {
         // A source tree with a subdirectory, read on demand.
@@ -377,7 +567,7 @@ private Q_SLOTS:
         app::Choosers().saveProject = [&](QWidget*, const QString&) { return project; };
         QVERIFY(frame.Commands().Trigger(57603));
         QVERIFY(!application.Document()->IsModified());
-        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - ") + project);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - ") + project + QStringLiteral("[*]"));
 
         // A fresh project, then the saved one opened again.
         OnNextModal([&](QDialog* dialog) { Click(dialog, 1); });
@@ -398,7 +588,7 @@ private Q_SLOTS:
         });
         QVERIFY(frame.Commands().Trigger(32780));
         QVERIFY(std::filesystem::exists(image.toStdString()));
-        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - ") + project);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Extension - ") + project + QStringLiteral("[*]"));
 
         QProcess isoinfo;
         isoinfo.start(QStringLiteral("isoinfo"), {QStringLiteral("-f"), QStringLiteral("-i"), image});

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void headingClicksSort();
     void modesKeepTheSelection();
     void columnWidthsAndOrder();
+    void largeIconsFlowAcrossAfterList();
+    void defaultWidthsFitTheFont();
     void selectAllAndInvert();
     void rightClickMenus();
     void droppedFilesInOrder();
@@ -137,9 +139,13 @@ void ListViewTest::modesKeepTheSelection()
 void ListViewTest::columnWidthsAndOrder()
 {
     CShownList shown;
-    QCOMPARE(shown.list.ColumnWidths(), (std::array<int, 5>{200, 100, 48, 200, 400}));
+    std::array<int, 5> defaults{};
+    for (int column = 0; column < Model::ColumnCount; ++column)
+        defaults[static_cast<std::size_t>(column)] = shown.list.DefaultWidth(column);
+    QCOMPARE(shown.list.ColumnWidths(), defaults);
     shown.list.SetColumnWidths({0, 150, 0, 77, 10});
-    QCOMPARE(shown.list.ColumnWidths(), (std::array<int, 5>{200, 150, 48, 77, 10}));
+    const std::array<int, 5> set{defaults[0], 150, defaults[2], 77, 10};
+    QCOMPARE(shown.list.ColumnWidths(), set);
 
     QCOMPARE(shown.list.ColumnOrder(), (std::array<int, 5>{0, 1, 2, 3, 4}));
     const std::array<int, 5> order{3, 0, 4, 2, 1};
@@ -151,7 +157,46 @@ void ListViewTest::columnWidthsAndOrder()
         QCOMPARE(shown.list.ColumnOrder(), order);
     }
     // Moved columns keep their widths.
-    QCOMPARE(shown.list.ColumnWidths(), (std::array<int, 5>{200, 150, 48, 77, 10}));
+    QCOMPARE(shown.list.ColumnWidths(), set);
+}
+
+void ListViewTest::largeIconsFlowAcrossAfterList()
+{
+    CShownList shown;
+    for (const int before : {3, 2, 1}) {
+        shown.list.SetMode(before);
+        shown.list.SetMode(0);
+        QCOMPARE(shown.icons().flow(), QListView::LeftToRight);
+        QVERIFY(shown.icons().isWrapping());
+        // The first entries stand side by side in one row, not one below the other.
+        const QRect first = shown.icons().visualRect(shown.list.Model()->index(0, 0));
+        const QRect second = shown.icons().visualRect(shown.list.Model()->index(1, 0));
+        QCOMPARE(second.top(), first.top());
+        QVERIFY2(second.left() > first.right(), qPrintable(QString::number(before)));
+    }
+}
+
+void ListViewTest::defaultWidthsFitTheFont()
+{
+    // Widths made for 12-pixel Chinese characters grow with a larger font, never shrink, and each
+    // column shows its heading and, in the type column, a type name of five characters whole.
+    for (const int pixels : {12, 16, 22}) {
+        CShownList shown;
+        QFont font = shown.list.font();
+        font.setPixelSize(pixels);
+        shown.list.Header()->setFont(font);
+        const QFontMetrics metrics(font);
+        const double glyph = metrics.horizontalAdvance(QChar(0x4E2D));
+        for (int column = 0; column < Model::ColumnCount; ++column) {
+            const int width = shown.list.DefaultWidth(column);
+            const int base = Model::kDefaultWidths[static_cast<std::size_t>(column)];
+            QVERIFY(width >= base);
+            QVERIFY(width >= int(base * glyph / 12.0));
+            const QString heading = shown.list.Model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY(width > metrics.horizontalAdvance(heading) + 16);
+        }
+        QVERIFY(shown.list.DefaultWidth(Model::Type) > metrics.horizontalAdvance(QStringLiteral("纯文本文档")));
+    }
 }
 
 void ListViewTest::selectAllAndInvert()

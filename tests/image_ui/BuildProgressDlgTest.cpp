@@ -211,6 +211,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pausedBefore");
         QTest::addColumn<bool>("yes");
         QTest::newRow("button, No, after a pause") << "button" << true << false;
+        QTest::newRow("Esc, No, after a pause") << "escape" << true << false;
         QTest::newRow("Esc, No, running") << "escape" << false << false;
         QTest::newRow("close box, Yes, after a pause") << "close" << true << true;
         QTest::newRow("button, Yes, running") << "button" << false << true;
@@ -224,6 +225,7 @@ private Q_SLOTS:
         CProject project;
         auto dialog = Open(project, nullptr);
         QSignalSpy finished(dialog.get(), &QDialog::finished);
+        QSignalSpy status(dialog.get(), &CBuildProgressDlg::StatusText);
         const auto cancel = [&] {
             if (how == QLatin1String("button"))
                 Button(*dialog, CBuildProgressDlg::kCancel)->click();
@@ -256,13 +258,27 @@ private Q_SLOTS:
         if (yes) {
             QTRY_COMPARE(finished.count(), 1);
             QCOMPARE(dialog->result(), int(QDialog::Rejected));
-            QCOMPARE(TextOf(*dialog, CBuildProgressDlg::kStatusLine), QStringLiteral("创建失败！"));
+            // Cancelled, not failed: the dialog and the main window's status bar say so.
+            QCOMPARE(TextOf(*dialog, CBuildProgressDlg::kStatusLine), QStringLiteral("已取消创建。"));
+            QCOMPARE(status.count(), 1);
+            QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("已取消创建。"));
             QVERIFY(!QFileInfo::exists(project.Image()));
             return;
         }
-        if (pausedBefore) {  // the Pause button is back and the job runs again
+        if (pausedBefore) {
+            // No leaves the user's pause in force: the worker stays held, the line says so, and
+            // only Resume lets the job go on.
+            auto* bar = dialog->Control<QProgressBar>(CBuildProgressDlg::kProgress);
+            const int held = bar->value();
+            QTest::qWait(100);
+            QCOMPARE(bar->value(), held);
+            QVERIFY(Button(*dialog, CBuildProgressDlg::kResume)->isVisible());
+            QVERIFY(!Button(*dialog, CBuildProgressDlg::kPause)->isVisible());
+            QCOMPARE(TextOf(*dialog, CBuildProgressDlg::kStatusLine), QStringLiteral("已暂停。单击“继续”接着创建。"));
+            QVERIFY(dialog->Running());
+            Button(*dialog, CBuildProgressDlg::kResume)->click();
             QVERIFY(Button(*dialog, CBuildProgressDlg::kPause)->isVisible());
-            QVERIFY(!Button(*dialog, CBuildProgressDlg::kResume)->isVisible());
+            QVERIFY(TextOf(*dialog, CBuildProgressDlg::kStatusLine) != QStringLiteral("已暂停。单击“继续”接着创建。"));
         }
         QTRY_VERIFY(Succeeded(*dialog));
         QCOMPARE(finished.count(), 0);
