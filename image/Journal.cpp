@@ -437,9 +437,12 @@ bool CJournaledMove::WriteStep(platform::CFileError& error)
     const std::uint64_t target = plan.to + std::uint64_t(pendingFirst) * 2048;
     const std::span<const std::uint8_t> payload(buffer.data(), std::size_t(pendingCount) * 2048);
     const std::uint64_t slot = recordsAt + (sequence % 2) * (kRecordHeaderBytes + std::uint64_t(plan.stepSectors) * 2048);
-    auto header = JournalRecord(headerCrc, sequence, target, done + pendingCount, {});
-    // The CRC covers the payload, which is written beside the header rather than copied into it.
-    header.resize(24);
+    // The record's header alone: the payload is written beside it rather than copied into it.
+    std::vector<std::uint8_t> header(kRecordMagic, kRecordMagic + 4);
+    Put32(header, sequence);
+    Put64(header, target);
+    Put32(header, static_cast<std::uint32_t>(payload.size()));
+    Put32(header, done + pendingCount);
     Put32(header, Crc32(payload, Crc32(header, headerCrc)));
     if (!journal->WriteAt(slot, header, error) || !journal->WriteAt(slot + kRecordHeaderBytes, payload, error) ||
         !journal->Sync(error))
