@@ -58,3 +58,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 include(CPack)
+
+# The installation and the package, checked from this build's files.
+if(ZINTRAX_TESTS)
+    enable_testing()
+    add_test(NAME install_check COMMAND bash ${ZINTRAX_DIST}/tests/check-install.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+    # The package strips and compresses the executables: once, in the plain build.
+    if(NOT ZINTRAX_SANITIZE)
+        add_test(NAME package_check COMMAND bash ${ZINTRAX_DIST}/tests/check-package.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+    endif()
+endif()

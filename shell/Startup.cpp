@@ -56,12 +56,4 @@ std::string ParsedFileName(const std::vector<std::string>& arguments)
     return {};
 }
 
-std::string HelpFilePath(std::string_view programPath)
-{
-    const auto slash = programPath.find_last_of("/\\");
-    const auto dot = programPath.rfind('.');
-    const bool hasExtension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-    return std::string(hasExtension ? programPath.substr(0, dot) : programPath) + ".CHM";
-}
-
 }  // namespace shell

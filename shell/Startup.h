@@ -1,6 +1,6 @@
 #pragma once
 // Start-up decisions that need no window: which application a command line starts, which file
-// the platform's parser finds on it, and where the help file is.
+// the platform's parser finds on it.
 
 #include <string>
 #include <string_view>
@@ -39,8 +39,5 @@ std::string CommandLineText(const std::vector<std::string>& arguments);
 // not a switch. A switch begins with "-", or with "/" and has no further "/" (so that an absolute
 // path of this platform is never taken for one). Empty when there is none.
 std::string ParsedFileName(const std::vector<std::string>& arguments);
-
-// The help file: the program's path with its extension (if any) replaced by ".CHM".
-std::string HelpFilePath(std::string_view programPath);
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/CodePage.h"
+#include "shell/DesktopFiles.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/DesktopFakes.h"
 
@@ -133,9 +134,15 @@ TEST_F(Registration, DesktopEntriesAndMimePackageComeAndGo)
         EXPECT_EQ(processes.waited[0].argv, (Lines{"update-mime-database", dir / "share/mime"}));
     }
 
+    // Every file of the installation's table, as it stands there.
+    for (const shell::CDesktopFile& file : shell::DesktopFiles("\"/opt/my tools/zintrax\""))
+        EXPECT_EQ(read(file.path.c_str()), file.text) << file.path;
+
     ASSERT_TRUE(shell::UnregisterDesktop(paths, processes));
     for (const char* name : {"applications/zintrax.desktop", "applications/zintrax-assistant.desktop", "mime/packages/zintrax.xml"})
         EXPECT_FALSE(std::filesystem::exists(dir / (std::string("share/") + name))) << name;
+    for (const std::string& name : shell::DesktopFilePaths())
+        EXPECT_FALSE(std::filesystem::exists(dir / ("share/" + name))) << name;
 }
 
 TEST(DesktopExec, ArgumentsAreQuotedAsTheEntryFormatWants)

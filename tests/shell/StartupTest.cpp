@@ -64,11 +64,4 @@ TEST(ParsedFileName, FirstArgumentThatIsNoSwitch)
     EXPECT_EQ(shell::ParsedFileName({}), "");
 }
 
-TEST(HelpFile, ProgramPathWithChmExtension)
-{
-    EXPECT_EQ(shell::HelpFilePath("/usr/bin/zintrax"), "/usr/bin/zintrax.CHM");
-    EXPECT_EQ(shell::HelpFilePath("C:\\Tools\\ZINTRAX.EXE"), "C:\\Tools\\ZINTRAX.CHM");
-    EXPECT_EQ(shell::HelpFilePath("/opt/v1.2/zintrax"), "/opt/v1.2/zintrax.CHM");
-}
-
 }  // namespace

@@ -1,0 +1,57 @@
+# bash completion for zintrax-cli: the commands, their options, and file names where a file goes.
+
+_zintrax_cli()
+{
+    local cur prev words cword
+    _init_completion -n = || return
+
+    local commands="mkimage info project build ls extract edit convert run assistant --help --version"
+    if ((cword == 1)); then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+
+    local command=${words[1]} options=""
+    case $command in
+    mkimage)
+        options="-o -V -q --add-to-list --keep-attributes --exclude-hidden --exclude-system --exclude-ext
+                 --on-conflict=fail --on-conflict=skip --on-conflict=replace --on-error=abort --on-error=ignore" ;;
+    build)
+        options="-o -q --add-to-list --keep-attributes --exclude-hidden --exclude-system --exclude-ext
+                 --on-error=abort --on-error=ignore" ;;
+    project)
+        if ((cword == 2)); then
+            COMPREPLY=($(compgen -W "new show" -- "$cur"))
+            return
+        fi
+        [[ ${words[2]} == new ]] && options="-V -t --contents" ;;
+    assistant)
+        if ((cword == 2)); then
+            COMPREPLY=($(compgen -W "new show" -- "$cur"))
+            return
+        fi
+        [[ ${words[2]} == new ]] && options="--type --drive --image --command --workdir --autorun --icon" ;;
+    ls) options="-R" ;;
+    extract) options="-d" ;;
+    edit) options="--label --empty --replace" ;;
+    convert) options="--in-place -q" ;;
+    esac
+
+    case $prev in
+    -V | --label | --exclude-ext | --command | --drive | --empty) return ;;
+    --type)
+        COMPREPLY=($(compgen -W "1 2 3" -- "$cur"))
+        return ;;
+    -d | --contents | --workdir)
+        _filedir -d
+        return ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+    _filedir
+}
+complete -F _zintrax_cli zintrax-cli
