@@ -1,4 +1,4 @@
-// ls, extract and edit: the explorer's reading, extraction and in-place editing from a terminal.
+// ls and edit: the explorer's reading and in-place editing from a terminal.
 
 #include <algorithm>
 #include <cstdio>
@@ -7,46 +7,13 @@
 
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
+#include "cli/ImagePaths.h"
 #include "explore/ExplorerDocument.h"
 #include "platform/CodePage.h"
 
 namespace cli {
 
 namespace {
-
-// Finds the item at a slash-separated path below the root (names compared as the disc compares
-// them), reading directories on the way. 0 with found false when there is none.
-std::uint32_t Resolve(explore::CDocumentE& doc, const std::string& utf8Path, bool& found)
-{
-    found = true;
-    std::uint32_t at = 0;
-    const std::string path = platform::ToSystem(utf8Path);
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string_view name(path.data() + start, end - start);
-        start = end + 1;
-        if (name.empty() || name == ".")
-            continue;
-        if (!doc.Tree().GetItem(at)->IsDirectory()) {
-            found = false;
-            return 0;
-        }
-        doc.ReadDirectory(at, false);
-        std::uint32_t next = 0;
-        for (std::uint32_t c = doc.Tree().GetItem(at)->firstChild; c != 0 && next == 0; c = doc.Tree().GetItem(c)->nextSibling)
-            if (core::CompareNames(doc.Tree().GetItem(c)->Name(), name) == 0)
-                next = c;
-        if (next == 0) {
-            found = false;
-            return 0;
-        }
-        at = next;
-    }
-    return at;
-}
 
 // A name as a listing line may hold it: control characters and the backslash in C escapes, as
 // "ls -b" writes them ("\n", "\t", "\\", others as "\ooo" in octal), so that every entry
@@ -152,11 +119,6 @@ void List(explore::CDocumentE& doc, std::uint32_t dir, const std::string& prefix
     }
 }
 
-bool Open(explore::CDocumentE& doc, const std::string& image, bool readOnly)
-{
-    return doc.LoadFromPath(platform::ToSystem(image), readOnly);
-}
-
 }  // namespace
 
 int RunLs(const std::vector<std::string>& args)
@@ -196,66 +158,6 @@ int RunLs(const std::vector<std::string>& args)
     std::fflush(stdout);
     // Entries that could not be read are missing from the listing (the damage was told).
     return doc.DamageFound() ? kExitFailed : kExitOk;
-}
-
-int RunExtract(const std::vector<std::string>& args)
-{
-    std::string destination;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-d") {
-            if (i + 1 >= args.size())
-                return UsageError("-d needs a folder");
-            destination = args[++i];
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return UsageError("unknown option '" + args[i] + "'");
-        } else {
-            rest.push_back(args[i]);
-        }
-    }
-    if (rest.empty() || destination.empty())
-        return UsageError("usage: zintrax-cli extract IMAGE [PATH...] -d DEST");
-    CCliHost host;
-    explore::CDocumentE doc(host);
-    if (!Open(doc, rest[0], true))
-        return kExitFailed;
-    std::string folder = platform::ToSystem(destination);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    platform::CFileError error;
-    if (!platform::FileSystem().CreateDirectory(folder, error)) {
-        host.ReportFileError(error);
-        return kExitFailed;
-    }
-    folder += "/";
-    if (rest.size() == 1) {
-        doc.ReadDirectory(0, true);
-        return doc.ExtractDirectory(0, folder) < 0 ? kExitFailed : kExitOk;
-    }
-    for (std::size_t i = 1; i < rest.size(); ++i) {
-        bool found = true;
-        const std::uint32_t at = Resolve(doc, rest[i], found);
-        if (!found || at == 0) {
-            CCliHost::PrintLine(rest[i] + ": no such file or directory in the image");
-            return kExitFailed;
-        }
-        const core::CDiscItem& item = *doc.Tree().GetItem(at);
-        if (!item.IsDirectory()) {
-            if (!doc.ExtractFile(at, folder))
-                return kExitFailed;
-            continue;
-        }
-        // A directory named here arrives as a folder of its name.
-        const std::string sub = folder + explore::CDocumentE::SafeName(item.Name());
-        if (!platform::FileSystem().CreateDirectory(sub, error)) {
-            host.ReportFileError(error);
-            return kExitFailed;
-        }
-        doc.ReadDirectory(at, true);
-        if (doc.ExtractDirectory(at, sub + "/") < 0)
-            return kExitFailed;
-    }
-    return kExitOk;
 }
 
 int RunEdit(const std::vector<std::string>& args)

@@ -27,8 +27,6 @@ constexpr std::size_t kZeroBytes = 75264;
 constexpr int kMaxDepth = 255;                        // deeper nesting is taken for damage
 constexpr std::uint32_t kInvalidImageText = 61305;
 constexpr std::uint32_t kSavedText = 61334;
-constexpr std::uint32_t kDirectoryNotCreatedText = 61347;
-constexpr std::uint32_t kExtractingText = 61373;
 constexpr std::uint32_t kDamagedText = 61970;
 constexpr std::uint32_t kLoopText = 61971;
 constexpr std::uint32_t kNotAllSavedText = 61972;
@@ -657,116 +655,6 @@ bool CDocumentE::SaveToPath(std::string_view)
     host.ShowStatusString(kSavedText);
     SetModified(false);
     return true;
-}
-
-// ---- extraction ---------------------------------------------------------------------------
-
-std::string CDocumentE::SafeName(std::string_view name)
-{
-    if (name.empty() || name == ".")
-        return "_";
-    if (name == "..")
-        return "__";
-    std::string safe(name);
-    // Walk whole characters: a "\" byte can be the second half of a double-byte character.
-    for (std::size_t i = 0; i < safe.size();) {
-        const unsigned char c = static_cast<unsigned char>(safe[i]);
-        if (c < 0x80) {
-            if (c == '/' || c == '\\')
-                safe[i] = '_';
-            ++i;
-        } else if (i + 1 < safe.size() && safe[i + 1] >= '0' && safe[i + 1] <= '9') {
-            i += 4;  // a four-byte character
-        } else {
-            i += 2;
-        }
-    }
-    return safe;
-}
-
-bool CDocumentE::ExtractFile(std::uint32_t file, std::string_view folder)
-{
-    const core::CDiscItem item = *tree.GetItem(file);
-    const core::CExplorerFields f = tree.Fields(file);
-    std::uint64_t left = f.priorSize != 0 ? f.priorSize : item.size;  // the image still holds the old data
-    const std::string target = std::string(folder) + SafeName(item.Name());
-    ShowStatusText(kExtractingText, target);
-    platform::CFileError error;
-    auto output = platform::OpenFile(target, platform::OpenMode::Create, error);
-    if (!output) {
-        host.ReportFileError(error, host::Icon::Error);
-        return false;
-    }
-    if (left != 0 && item.extent < 16) {
-        ReportDamage(kDamagedText);
-        return false;
-    }
-    const std::size_t chunk = sectorSize * (65536 / sectorSize);
-    std::uint64_t at = left != 0 ? StoredOffset(item.extent) : 0;
-    std::uint64_t written = 0;
-    std::uint8_t* buffer = image::AcquireTransferBuffer();
-    while (left > 0) {
-        const std::uint64_t span = (left + kSector - 1) / kSector * sectorSize;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, span));
-        std::size_t got = 0;
-        if (!engine->imageFile->ReadAt(at, {buffer, want}, got, error)) {
-            error.path = imagePath;
-            host.ReportFileError(error, host::Icon::Error);
-            return false;
-        }
-        std::size_t user = got;
-        if (sectorSize != kSector) {  // raw sectors: their data bytes, one after another
-            user = got / sectorSize * kSector;
-            for (std::size_t i = 0; i < got / sectorSize; ++i)
-                std::memmove(buffer + i * kSector, buffer + i * sectorSize + userDataOffset, kSector);
-        }
-        if (user == 0) {  // the image ends before the file's data do
-            ReportDamage(kDamagedText);
-            return false;
-        }
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, user));
-        if (!output->WriteAt(written, {buffer, n}, error)) {
-            host.ReportFileError(error, host::Icon::Error);
-            return false;
-        }
-        written += n;
-        left -= n;
-        at += got;
-    }
-    if (!output->Close(error)) {
-        host.ReportFileError(error, host::Icon::Error);
-        return false;
-    }
-    const auto& d = item.dateTime;
-    if (!platform::FileSystem().SetFileTime(target, {d[0] + 1900, d[1], d[2], d[3], d[4], d[5]}, error))
-        host.ReportFileError(error, host::Icon::Warning);
-    return true;
-}
-
-int CDocumentE::ExtractDirectory(std::uint32_t directory, std::string_view folder)
-{
-    int count = 0;
-    for (std::uint32_t c = tree.GetItem(directory)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
-        const core::CDiscItem& child = *tree.GetItem(c);
-        if (child.IsDirectory()) {
-            const std::string subfolder = std::string(folder) + SafeName(child.Name());
-            platform::CFileError error;
-            if (!platform::FileSystem().CreateDirectory(subfolder, error)) {
-                const std::string args[] = {subfolder};
-                host.ShowMessage(kDirectoryNotCreatedText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
-                return -1;
-            }
-            const int inner = ExtractDirectory(c, subfolder + "/");
-            if (inner < 0)
-                return -1;
-            count += inner;
-        } else {
-            if (!ExtractFile(c, folder))
-                return -1;
-            ++count;
-        }
-    }
-    return count;
 }
 
 }  // namespace explore

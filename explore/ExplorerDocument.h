@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,13 +69,19 @@ public:
     bool EmptyFileData(std::uint32_t file);
     bool WriteReplacement(std::uint32_t file);
 
-    // Extracts into folder (ending in "/"): a file under its own name, a directory's content (its
-    // subdirectories as folders). Names from the image are made safe first (SafeName).
+    // Extracts into the existing folder: a file under its own name, a directory's content (its
+    // subdirectories as folders, read before with ReadDirectory). Names from the image are made safe
+    // first (SafeName), nothing is written through a symbolic link found in the folder (an error
+    // naming it), and a second entry of one name in a directory is written as "name (2).ext", told
+    // as a warning. An existing file of a name is replaced.
     bool ExtractFile(std::uint32_t file, std::string_view folder);
     // The number of files extracted, or -1 when an error stopped it (told).
     int ExtractDirectory(std::uint32_t directory, std::string_view folder);
-    // A name that can only land inside the folder it is extracted into: "/", "\" become "_",
-    // "." becomes "_" and ".." "__".
+    // Each of items (from any directories) into folder as ExtractFile does, a directory as a folder
+    // of its name with its content; the number of files, or -1.
+    int ExtractItems(std::span<const std::uint32_t> items, std::string_view folder);
+    // A name that can only land inside the folder it is extracted into: "/", "\" and NUL, where
+    // they are characters of their own in the code page, become "_"; "." becomes "_", ".." "__".
     static std::string SafeName(std::string_view name);
 
     core::CDiscTreeE& Tree() { return tree; }
@@ -93,6 +100,7 @@ public:
     bool labelChanged = false;
 
 private:
+    friend class CExtraction;
     struct CDirectoryWalk;
     // The 2048 data bytes of volume sector n; false (told) outside the image or on a read error.
     bool ReadSector(std::uint32_t sector, std::uint8_t* out);

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/PosixFile.h"
 
 namespace platform {
 
@@ -185,6 +187,15 @@ private:
     std::string path;
 };
 
+}  // namespace
+
+std::unique_ptr<IFile> AdoptFileDescriptor(int fd, std::string systemPath)
+{
+    return std::make_unique<CPosixFile>(fd, std::move(systemPath));
+}
+
+namespace {
+
 int OpenRetrying(const std::string& nativePath, int flags, mode_t mode = 0)
 {
     int fd;
@@ -325,6 +336,11 @@ public:
         const bool sourceMissing = failure == ENOENT && lstat(nativeFrom.c_str(), &st) != 0;
         error = MakeFileError(failure, std::string(sourceMissing ? from : to));
         return false;
+    }
+
+    std::unique_ptr<IDirectory> OpenDirectory(std::string_view path, CFileError& error) override
+    {
+        return OpenDirectoryHandle(path, error);
     }
 };
 

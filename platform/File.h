@@ -21,6 +21,8 @@ enum class OpenMode {
     Create,              // create or truncate, reading and writing
 };
 
+class IDirectory;
+
 class IFile {
 public:
     virtual ~IFile() = default;
@@ -73,6 +75,10 @@ public:
     [[nodiscard]] virtual bool SyncDirectoryOf(std::string_view path, CFileError& error);
     // Sets the file's last access and last write times to a local time.
     [[nodiscard]] virtual bool SetFileTime(std::string_view path, const CLocalTime& time, CFileError& error);
+    // The existing directory at path, held open to make files and directories in it by name
+    // (DirectoryHandle.h). The real file system never follows a link below it; this default joins
+    // names to the path and goes through the operations above.
+    [[nodiscard]] virtual std::unique_ptr<IDirectory> OpenDirectory(std::string_view path, CFileError& error);
 };
 
 IFileSystem& FileSystem();

@@ -17,6 +17,7 @@ constexpr unsigned kMsgTooManyOpenFiles = 61855;
 constexpr unsigned kMsgEndOfFile = 61856;
 constexpr unsigned kMsgGeneric = 61857;
 constexpr unsigned kMsgFileTooLarge = 61858;
+constexpr unsigned kMsgSymbolicLink = 61859;
 
 }  // namespace
 
@@ -84,6 +85,8 @@ unsigned MessageIdOf(FileErrorCause cause)
         return kMsgEndOfFile;
     case FileErrorCause::FileTooLarge:
         return kMsgFileTooLarge;
+    case FileErrorCause::SymbolicLink:
+        return kMsgSymbolicLink;
     case FileErrorCause::Generic:
         break;
     }

@@ -16,6 +16,7 @@ enum class FileErrorCause {
     DiskFull,
     EndOfFile,         // a read or seek past the end
     FileTooLarge,      // 4 GiB or more: the disc formats keep lengths in 32 bits
+    SymbolicLink,      // a symbolic link where a file or directory is to be made; never followed
 };
 
 struct CFileError {

@@ -122,8 +122,9 @@ TEST_F(ExplorerEdit, LabelGoesIntoEveryDescriptorAndTheContainerHeader)
 TEST_F(ExplorerEdit, ExtractionKeepsNamesInsideTheFolder)
 {
     source_tree.Reset();
+    const auto folder = Dir(0, "D");  // one folder: several of one name would be numbered namesakes
     for (const char* hostile : {"..", ".", "a/b", "c\\d"})
-        File(Dir(0, "D"), hostile, hostile);
+        File(folder, hostile, hostile);
     File(0, "plain", "p");
     Open("/img/h.iso");
     document.Tree().GetItem(Child(0, "plain"))->size = 1;

@@ -1,0 +1,241 @@
+// Extraction to the disk: names from the image can hold no path, symbolic links already in the
+// target are refused with their names and never written through, and namesakes in one directory
+// are numbered instead of overwriting each other.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/CodePage.h"
+#include "tests/explore/ImageFixture.h"
+#include "tests/platform/TempDir.h"
+
+namespace {
+
+using explore::CDocumentE;
+using testing_support::CHostEvent;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kNamesakeText = 61980;
+
+struct SafeNameCase {
+    std::string name;
+    std::string safe;
+};
+
+TEST(ExtractionNames, SafeNameDecidesCharactersByTheCodePage)
+{
+    const SafeNameCase cases[] = {
+        {"", "_"},
+        {".", "_"},
+        {"..", "__"},
+        {"...", "..."},
+        {"a/b", "a_b"},
+        {"c\\d", "c_d"},
+        {std::string("n\0l", 3), "n_l"},
+        {"\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},             // two double-byte characters
+        {"\x81\x5C", "\x81\x5C"},                             // a valid character whose second byte is "\"
+        {"\x81\x5C\\", "\x81\x5C_"},
+        {"\xA1/evil", "\xA1_evil"},                           // a lone lead byte does not hide the "/"
+        {"\xA1/..", "\xA1_.."},
+        {"\xA1\\x", "\xA1\\x"},                           // A1 5C is a character too
+        {"\xA1\x30\\", "\xA1\x30_"},                       // a lone lead byte, a digit, then "\"
+        {"\xFE/", "\xFE_"},
+        {"\xFF/", "\xFF_"},
+        {"\x80/", "\x80_"},
+        {"\x94\x39\xFC\x36/", "\x94\x39\xFC\x36_"},           // a four-byte character, then "/"
+        {"\x81\x30/\x30", "\x81\x30_\x30"},                   // a four-byte form broken by "/"
+        {"\x81\x30\x81/", "\x81\x30\x81_"},
+        {"\x81\x30\x81", "\x81\x30\x81"},
+    };
+    for (const auto& [name, safe] : cases)
+        EXPECT_EQ(CDocumentE::SafeName(name), safe) << testing::PrintToString(name);
+}
+
+TEST(ExtractionNames, NoNameOfTheseBytesKeepsASlashOrStepsOut)
+{
+    // Every name of up to four of these bytes (leads, trails, digits, dots, slashes, NUL).
+    const unsigned char alphabet[] = {0x00, 0x2E, 0x2F, 0x30, 0x39, 0x40, 0x5C, 0x7F, 0x80, 0x81, 0xA1, 0xFE, 0xFF};
+    std::vector<std::string> names{""};
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& prefix : names)
+            if (prefix.size() == static_cast<std::size_t>(length - 1))
+                for (const unsigned char b : alphabet)
+                    longer.push_back(prefix + static_cast<char>(b));
+        names.insert(names.end(), longer.begin(), longer.end());
+    }
+    for (const auto& name : names) {
+        const std::string safe = CDocumentE::SafeName(name);
+        ASSERT_EQ(safe.find('/'), std::string::npos) << testing::PrintToString(name);
+        ASSERT_EQ(safe.find('\0'), std::string::npos) << testing::PrintToString(name);
+        ASSERT_TRUE(safe != "." && safe != ".." && !safe.empty()) << testing::PrintToString(name);
+        ASSERT_EQ(safe.size(), name.empty() ? 1 : name == ".." ? 2 : name.size());
+        // A "\" stays only as the second byte of a real double-byte character.
+        for (std::size_t i = 0; i < safe.size(); i += platform::CharLengthAt(safe, i))
+            ASSERT_NE(safe[i], '\\') << testing::PrintToString(name);
+    }
+}
+
+class Extraction : public testing_support::ImageTest {
+protected:
+    // Renames every primary identifier spelled from into to (as long): two entries of one name,
+    // which no writer of ours produces, but an image from elsewhere may hold.
+    void Rename(const std::string& from, const std::string& to)
+    {
+        ASSERT_EQ(from.size(), to.size());
+        int renamed = 0;
+        for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), from.begin(), from.end())) != bytes.end(); ++renamed)
+            at = std::copy(to.begin(), to.end(), at);
+        ASSERT_GT(renamed, 0);
+        Store(image);
+    }
+    std::string Text(const std::string& path) const
+    {
+        const auto data = fs.Contents(path);
+        return {data.begin(), data.end()};
+    }
+
+    const std::string image = "/img/n.iso";
+};
+
+TEST_F(Extraction, NamesakesAreNumberedBeforeTheExtensionAndTold)
+{
+    File(0, "SAME.TXT", "first");
+    File(0, "SAMX.TXT", "second");
+    File(0, "SAME (2).TXT", "taken");  // the number skips a name the directory has itself
+    File(0, "same.txt", "lower");      // another name on this platform
+    File(0, "NOEXT", "n1");
+    File(0, "NOEXX", "n2");
+    File(Dir(0, "FOLDER"), "IN", "in one");
+    File(Dir(0, "FOLDEX"), "IN", "in two");
+    Build(image);
+    Rename("SAMX.TXT", "SAME.TXT");
+    Rename("NOEXX", "NOEXT");
+    Rename("FOLDEX", "FOLDER");
+    ASSERT_TRUE(document.LoadFromPath(image, true));
+    document.ReadDirectory(0, true);
+
+    EXPECT_EQ(document.ExtractDirectory(0, "/out/"), 8);
+    EXPECT_EQ(Text("/out/SAME.TXT"), "first");
+    EXPECT_EQ(Text("/out/SAME (2).TXT"), "taken");
+    EXPECT_EQ(Text("/out/SAME (3).TXT"), "second");
+    EXPECT_EQ(Text("/out/same.txt"), "lower");
+    EXPECT_EQ(Text("/out/NOEXT"), "n1");
+    EXPECT_EQ(Text("/out/NOEXT (2)"), "n2");
+    EXPECT_EQ(Text("/out/FOLDER/IN"), "in one");
+    EXPECT_EQ(Text("/out/FOLDER (2)/IN"), "in two");
+    std::set<std::vector<std::string>> told;
+    for (const auto& e : host.Of(CHostEvent::Kind::Message))
+        if (e.id == kNamesakeText)
+            told.insert(e.args);
+    EXPECT_EQ(told, (std::set<std::vector<std::string>>{{"/out/SAME.TXT", "/out/SAME (3).TXT"},
+                                                       {"/out/NOEXT", "/out/NOEXT (2)"},
+                                                       {"/out/FOLDER", "/out/FOLDER (2)"}}));
+    EXPECT_FALSE(document.DamageFound());
+}
+
+TEST_F(Extraction, ItemsFromSeveralDirectoriesShareOneFolder)
+{
+    File(Dir(0, "ONE"), "F.TXT", "from one");
+    File(Dir(0, "TWO"), "F.TXT", "from two");
+    File(0, ".rc", "dot");
+    Build(image);
+    ASSERT_TRUE(document.LoadFromPath(image, true));
+    document.ReadDirectory(0, true);
+    const std::uint32_t items[] = {Child(Child(0, "ONE"), "F.TXT"), Child(Child(0, "TWO"), "F.TXT"), Child(0, ".rc"),
+                                   Child(0, ".rc"), Child(0, "ONE")};
+    EXPECT_EQ(document.ExtractItems(items, "/out/"), 5);
+    EXPECT_EQ(Text("/out/F.TXT"), "from one");
+    EXPECT_EQ(Text("/out/F (2).TXT"), "from two");
+    EXPECT_EQ(Text("/out/.rc"), "dot");
+    EXPECT_EQ(Text("/out/.rc (2)"), "dot");  // a leading dot starts no extension
+    EXPECT_EQ(Text("/out/ONE/F.TXT"), "from one");
+}
+
+// The image on the real disk, extracted into a real folder that already holds links.
+class ExtractionIntoLinks : public Extraction {
+protected:
+    void SetUp() override
+    {
+        Extraction::SetUp();
+        ASSERT_TRUE(temp.Valid());
+        File(0, "A.TXT", "image a");
+        File(Dir(0, "SUB"), "B.TXT", "image b");
+        Build(image);
+        fs::create_directories(temp / "outside");
+        temp.Write("outside/victim", "precious");
+        fs::create_directories(temp / "dest");
+        std::ofstream(temp / "disc.iso", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+        platform::SetFileSystem(previous);  // from here on the real file system
+        ASSERT_TRUE(document.LoadFromPath(temp / "disc.iso", true));
+        document.ReadDirectory(0, true);
+    }
+    // Everything below outside, as relative path -> content ("" for a directory or a link).
+    std::map<std::string, std::string> Outside() const
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(temp / "outside")) {
+            std::ifstream in(e.path(), std::ios::binary);
+            out[fs::relative(e.path(), temp / "outside").string()] =
+                e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
+        }
+        return out;
+    }
+    std::string Dest(const std::string& name) const { return temp / ("dest/" + name); }
+
+    CTempDir temp;
+};
+
+TEST_F(ExtractionIntoLinks, ALinkInTheWayIsRefusedByNameAndNeverFollowed)
+{
+    struct Case {
+        const char* link;    // below dest
+        const char* target;  // below outside
+    };
+    const Case cases[] = {
+        {"A.TXT", "victim"},      // a link to a file: the file would be overwritten
+        {"SUB", "."},             // a link to a directory: B.TXT would land outside
+        {"A.TXT", "new-file"},    // dangling: the file would be made outside
+        {"SUB", "new-dir"},
+        {"SUB/B.TXT", "victim"},  // one level down, below a real directory
+    };
+    const auto before = Outside();
+    for (const auto& [link, target] : cases) {
+        SCOPED_TRACE(link + std::string(" -> ") + target);
+        fs::remove_all(temp / "dest");
+        fs::create_directories(fs::path(Dest(link)).parent_path());
+        fs::create_symlink(temp / ("outside/" + std::string(target)), Dest(link));
+        host.events.clear();
+        EXPECT_EQ(document.ExtractDirectory(0, Dest("")), -1);
+        const auto errors = host.Of(CHostEvent::Kind::FileError);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].error.cause, platform::FileErrorCause::SymbolicLink);
+        EXPECT_EQ(errors[0].error.path, Dest(link));
+        EXPECT_TRUE(fs::is_symlink(Dest(link)));
+        EXPECT_EQ(Outside(), before);
+    }
+}
+
+TEST_F(ExtractionIntoLinks, RealFilesAndFoldersInTheTargetAreUsed)
+{
+    temp.Write("dest/A.TXT", "an older and longer text");
+    fs::create_directories(temp / "dest/SUB");
+    EXPECT_EQ(document.ExtractDirectory(0, Dest("")), 2);
+    std::ifstream a(Dest("A.TXT")), b(Dest("SUB/B.TXT"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "image a");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), "image b");
+    EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(Dest("A.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, platform::FromLocalTime({2020, 5, 6, 7, 8, 9}));  // the recorded date
+}
+
+}  // namespace
