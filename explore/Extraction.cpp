@@ -216,6 +216,11 @@ std::string CDocumentE::SafeName(std::string_view name)
             safe[i] = '_';
         i += length;
     }
+    // A path component that begins with the raw-name marker stands for the disk bytes after it
+    // (NativePath), so "\xFF.." would be ".." on the disk; the marker is no character of the code
+    // page, so an image's name never needs it.
+    if (safe.front() == platform::kRawNameMarker)
+        safe.front() = '_';
     return safe;
 }
 

@@ -47,7 +47,9 @@ TEST(ExtractionNames, SafeNameDecidesCharactersByTheCodePage)
         {"\xA1\\x", "\xA1\\x"},                           // A1 5C is a character too
         {"\xA1\x30\\", "\xA1\x30_"},                       // a lone lead byte, a digit, then "\"
         {"\xFE/", "\xFE_"},
-        {"\xFF/", "\xFF_"},
+        {"\xFF/", "__"},                                      // and no raw-name marker in front
+        {"\xFF..", "_.."},
+        {"a\xFF", "a\xFF"},
         {"\x80/", "\x80_"},
         {"\x94\x39\xFC\x36/", "\x94\x39\xFC\x36_"},           // a four-byte character, then "/"
         {"\x81\x30/\x30", "\x81\x30_\x30"},                   // a four-byte form broken by "/"
@@ -80,6 +82,11 @@ TEST(ExtractionNames, NoNameOfTheseBytesKeepsASlashOrStepsOut)
         // A "\" stays only as the second byte of a real double-byte character.
         for (std::size_t i = 0; i < safe.size(); i += platform::CharLengthAt(safe, i))
             ASSERT_NE(safe[i], '\\') << testing::PrintToString(name);
+        // What the disk is given is one plain name too.
+        const std::string native = platform::NativePath(safe);
+        ASSERT_TRUE(!native.empty() && native != "." && native != ".." && native.find('/') == std::string::npos &&
+                    native.find('\0') == std::string::npos)
+            << testing::PrintToString(name);
     }
 }
 
