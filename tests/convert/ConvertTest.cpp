@@ -246,6 +246,36 @@ TEST_F(Convert, AVolumeThatWouldNotFitTheTargetIsRefused)
     EXPECT_EQ(Files(), std::set<std::string>{"/in/a.fcd"});
 }
 
+// The descriptor may record a volume smaller than what its directories name, and readers show the
+// files beyond that size: every conversion keeps them, up to the end of the last extent named.
+TEST_F(Convert, FilesBeyondTheRecordedVolumeSizeAreKept)
+{
+    // The volume as recorded ends before DATA.BIN, the last file, begins.
+    auto shrink = [](std::vector<std::uint8_t> bytes, std::size_t descriptorAt) {
+        core::PutBoth32(core::At<8>(bytes.data() + descriptorAt + 80), 16 + 22);
+        return bytes;
+    };
+    for (const CCase c : {CCase{"/in/a.fcd", "/in/a.iso", true}, CCase{"/in/a.iso", "/in/a.fcd", true},
+                          CCase{"/in/a.vcd", "/in/a.vdi", true}, CCase{"/in/a.iso", "/in/a.cdi", false},
+                          CCase{"/in/raw1.bin", "/in/a.VaporCD", false}, CCase{"/in/raw1.bin", "/in/a.iso", true}}) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to + (c.inPlace ? " in place" : ""));
+        const bool raw = std::string(c.from).find("raw") != std::string::npos;
+        const auto target = types.CreateEngine(c.to, host);
+        const auto expected = shrink(Built(c.to), target->dataStart);
+        auto source = SourceBytes(c.from);
+        source = raw ? shrink(source, 16 * 2352 + 16) : shrink(source, types.CreateEngine(c.from, host)->dataStart);
+        fs.SetContents(c.from, source);
+        host.events.clear();
+        ASSERT_TRUE(Run(c.from, c.to, c.inPlace));
+        EXPECT_EQ(host.events.size(), 0u);
+        EXPECT_TRUE(fs.Contents(c.to) == expected);
+        EXPECT_EQ(progress.total, expected.size() - target->dataStart);
+        platform::CFileError ignored;
+        (void)platform::DeleteFile(c.to, ignored);
+        (void)platform::DeleteFile(c.from, ignored);
+    }
+}
+
 // Stopping after the second chunk through either engine's flag or the gate: into a new file nothing
 // is left and a file already at the target's path is kept; in place the moved sectors go back and
 // the source is as it was, bytes after its volume included, and is not renamed.
