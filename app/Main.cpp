@@ -48,9 +48,14 @@ int main(int argc, char** argv)
         app::CConsoleHost host;
         return vdrive::RunAssistant(platform::ToSystem(choice.path), host, vdrive::DefaultDriveServices()) ? 0 : 1;
     }
+#ifndef ZINTRAX_WITH_WINDOWS
     case shell::StartMode::Converter: return NotAvailable("converter", 1);
+#endif
     case shell::StartMode::Explorer: return NotAvailable("explorer", 1);
     case shell::StartMode::AssistantEditor: return NotAvailable("assistant editor", 1);
+#ifdef ZINTRAX_WITH_WINDOWS
+    case shell::StartMode::Converter:
+#endif
     case shell::StartMode::Install:
     case shell::StartMode::Builder:
     case shell::StartMode::BuilderWithFile: break;

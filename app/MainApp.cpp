@@ -13,6 +13,7 @@
 #include "components/DialogBase.h"
 #include "components/MessageBox.h"
 #include "components/Text.h"
+#include "convert/ui/ConvertDlg.h"
 #include "core/Document.h"
 #include "platform/CodePage.h"
 #include "platform/Process.h"
@@ -65,6 +66,9 @@ bool CMainApp::Start()
     components::DialogEnvironment().noTips = document->settings.NoTips != 0;
     components::DialogEnvironment().opened = [this] { frame->DialogOpened(); };
     components::DialogEnvironment().closed = [this] { frame->DialogClosed(); };
+    // The converter is the program's only window: the builder's frame stays hidden.
+    if (choice.mode == shell::StartMode::Converter)
+        return true;
     // The recent files are rebuilt each time the File menu opens (a failed entry goes then).
     QObject::connect(frame->Commands().FileMenu(), &QMenu::aboutToShow, frame.get(), [this] { RebuildRecentMenu(); });
 
@@ -96,9 +100,23 @@ int CMainApp::Run()
 {
     if (!Start())
         return 1;
+    if (choice.mode == shell::StartMode::Converter)
+        return RunConverter();
     QApplication::exec();
     if (recent)
         recent->Save(platform::CRegistry::Instance(), kApplicationKey);
+    return 0;
+}
+
+int CMainApp::RunConverter()
+{
+    convert::ui::CConvertDlg dialog(*host);
+    dialog.SetStandalone(true);
+    dialog.SetHelpOpener([this] { (void)OnCommand(57670); });
+    // The conversion's messages stand over the dialog, not over the hidden frame.
+    host->SetOwner(&dialog);
+    dialog.exec();
+    host->SetOwner(frame.get());
     return 0;
 }
 

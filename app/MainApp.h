@@ -31,7 +31,8 @@ public:
     // Creates and shows the builder's window and opens what the command line names. False when the
     // window could not be made.
     bool Start();
-    // Start, then the event loop until the window has closed; the process's exit code.
+    // Start, then the event loop until the window has closed; the process's exit code. In the
+    // converter's mode: the converter's dialog alone, until it closes.
     int Run();
 
     CFrameX* Frame() const { return frame.get(); }
@@ -46,6 +47,7 @@ public:
     static constexpr const char* kApplicationKey = "Software\\Oskar Veldane\\ZintraX\\ZINTRA Extension";
 
 private:
+    int RunConverter();
     void AddRecent(const std::string& path);
     void RebuildRecentMenu();
     void OpenRecent(std::size_t index);

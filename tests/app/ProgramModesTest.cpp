@@ -92,7 +92,7 @@ TEST_F(ProgramModes, InstallRegistersAndUninstallRemoves)
 
 TEST_F(ProgramModes, WindowedModesAreNotAvailableYet)
 {
-    for (const char* mode : {"/EXPLORE", "/CONVERT", "/EDIT"})
+    for (const char* mode : {"/EXPLORE", "/EDIT"})
         EXPECT_FALSE(Run({ZINTRAX_APP, mode})) << mode;
 }
 

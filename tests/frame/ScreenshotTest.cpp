@@ -1,13 +1,15 @@
-// Pictures of the main window and of the builder's dialogs on the offscreen platform, for a person
-// to look at: Chinese text, cut-off captions and missing icons show at a glance. Written to
-// $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary folder; the test itself
-// only checks that each picture could be taken.
+// Pictures of the main window, of the builder's dialogs and of the converter's on the offscreen
+// platform, for a person to look at: Chinese text, cut-off captions and missing icons show at a
+// glance. Written to $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary
+// folder; the test itself only checks that each picture could be taken.
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QPixmap>
+#include <QSignalSpy>
 
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
@@ -17,7 +19,9 @@
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
 #include "components/AboutDlg.h"
+#include "components/IconComboBox.h"
 #include "components/Text.h"
+#include "convert/ui/ConvertDlg.h"
 #include "core/DiskContent.h"
 #include "core/Document.h"
 #include "core/Settings.h"
@@ -131,6 +135,48 @@ private Q_SLOTS:
             dialog.show();
             Save(&dialog, QStringLiteral("about"));
         }
+    }
+
+    void converterDialog()
+    {
+        // Idle with both files chosen, then after a conversion with its progress row.
+        testing_support::CScriptedHost host;
+        const image::CImageTypeList types;
+        const QString source = work.filePath(QStringLiteral("光盘.fcd"));
+        {
+            testing_support::CScriptedHost buildHost;
+            core::CDocumentX doc(buildHost);
+            core::CDiscItem record{};
+            record.SetSourcePath(components::ToSystem(work.filePath(QStringLiteral("光盘资料"))));
+            (void)core::FillFromDisk(record, buildHost);
+            doc.Tree().Insert(0, record, false);
+            auto engine = types.CreateEngine(components::ToSystem(source), buildHost);
+            QVERIFY(engine && engine->OpenFile(platform::OpenMode::Create, false, {}));
+            QVERIFY(engine->Build(doc.Tree(), "SHOT", true, nullptr));
+            QVERIFY(engine->CloseFile(true, true));
+        }
+        convert::ui::CConvertDlg dialog(host);
+        const auto choose = [&](int id, const char* extension) {
+            auto* combo = dialog.Control<components::CIconComboBox>(id);
+            for (const image::CImageType& row : types.Rows())
+                if (row.extension == extension) {
+                    const int item = combo->findText(components::FromSystem(row.description));
+                    combo->setCurrentIndex(item);
+                    Q_EMIT combo->activated(item);
+                }
+        };
+        dialog.show();
+        choose(convert::ui::CConvertDlg::kSourceType, "FCD");
+        dialog.Control<QLineEdit>(convert::ui::CConvertDlg::kSourceName)->setText(source);
+        dialog.SourceNameUpdate();
+        choose(convert::ui::CConvertDlg::kTargetType, "ISO");
+        dialog.Control<QLineEdit>(convert::ui::CConvertDlg::kTargetName)->setText(work.filePath(QStringLiteral("光盘")));
+        dialog.TargetNameUpdate();
+        Save(&dialog, QStringLiteral("convert"));
+        QSignalSpy ended(&dialog, &convert::ui::CConvertDlg::Ended);
+        dialog.Control<QPushButton>(convert::ui::CConvertDlg::kConvert)->click();
+        QVERIFY(ended.wait(20000));
+        Save(&dialog, QStringLiteral("convert-done"));
     }
 
     void progressDialog()
