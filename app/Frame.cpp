@@ -104,6 +104,9 @@ bool CFrameA::Create()
     toolbar = new components::CToolBarEx(this);
     toolbar->setObjectName(Number(kToolBarId));
     toolbar->setWindowTitle(components::TooltipOf(kToolBarId));
+    // The buttons' pictures are 16 x 16 (with twins for scaled screens): the style's larger
+    // default would blow them up on a scaled screen and leave them small on a plain one.
+    toolbar->setIconSize(QSize(16, 16));
     commands->FillToolBar(toolbar);
     addToolBar(Qt::TopToolBarArea, toolbar);
     CreateStatusBar();

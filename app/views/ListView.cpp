@@ -155,6 +155,9 @@ void CSortHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->restore();
 
     QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+    // A heading set against the right edge keeps a gap to the heading beside it ("大小" "类型").
+    if (opt.textAlignment & Qt::AlignRight)
+        label.setRight(label.right() - kArrowGap * 2);
     const QIcon arrow = SortIcon(logicalIndex);
     if (!arrow.isNull())
         label.setRight(label.right() - kArrowSide - kArrowGap);

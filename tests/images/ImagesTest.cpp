@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void commandImages_data();
     void commandImages();
     void discIcon();
+    void everyPictureHasItsTwiceSizeTwin();
     void unknownNumbersGiveNothing();
     void gifsPlay_data();
     void gifsPlay();
@@ -100,6 +102,28 @@ void ImagesTest::commandImages()
 void ImagesTest::discIcon()
 {
     VerifySmallIcon(resui::DiscIcon());
+}
+
+// Screens scaled by 1.5 or 2 take "name@2x.png" in place of "name.png": it must be there for every
+// picture, at twice the size, and blank exactly where the small one is.
+void ImagesTest::everyPictureHasItsTwiceSizeTwin()
+{
+    (void)resui::DiscIcon();  // registers the resources
+    int pictures = 0;
+    QDirIterator files(QStringLiteral(":/zintrax/images"), {QStringLiteral("*.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QLatin1String("@2x.png")))
+            continue;
+        ++pictures;
+        const QImage small(path);
+        const QImage twin(path.chopped(4) + QStringLiteral("@2x.png"));
+        QVERIFY2(!twin.isNull(), qPrintable(path));
+        QCOMPARE(twin.size(), small.size() * 2);
+        QCOMPARE(HasVisiblePixels(twin), HasVisiblePixels(small));
+    }
+    QVERIFY(pictures > 40);
 }
 
 void ImagesTest::unknownNumbersGiveNothing()

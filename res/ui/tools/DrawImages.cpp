@@ -6,6 +6,11 @@
 // The output is committed; the build only compiles what is there. Every small glyph is made of
 // pixel masks: a mask is filled with its colour and its edge pixels take the darker ink of the
 // same tone, which gives all pictures the same one-pixel outline and a small palette.
+//
+// Every picture is also drawn at twice its size for screens that scale by 1.5 or 2 ("name@2x.png",
+// which Qt's icons pick up by themselves): the drawing code keeps its coordinates in the pixels of
+// the small picture, and a mask at scale 2 tests the centres of the finer pixels against the same
+// shapes, so curves come out smooth instead of doubled, and outlines stay one small pixel thick.
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +33,9 @@
 #include "res/ui/tools/GifWriter.h"
 
 namespace {
+
+// Device pixels per picture pixel of the picture being drawn: 1, or 2 for the "@2x" files.
+int gScale = 1;
 
 struct Tone {
     QRgb fill, ink, light;
@@ -56,7 +64,8 @@ constexpr QRgb kGlass = 0xFFCFE8FB;
 
 class CMask {
 public:
-    CMask(int w, int h) : width(w), height(h), bits(std::size_t(w * h), 0) {}
+    // w and h in device pixels; the shapes below take picture pixels.
+    CMask(int w, int h) : width(w), height(h), scale(gScale), bits(std::size_t(w * h), 0) {}
 
     bool At(int x, int y) const
     {
@@ -65,12 +74,19 @@ public:
     int Width() const { return width; }
     int Height() const { return height; }
 
+    // One device pixel.
+    void Set(int x, int y)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            bits[std::size_t(y * width + x)] = 1;
+    }
+
     // Sets every pixel whose centre lies inside.
     CMask& Add(const std::function<bool(double, double)>& inside)
     {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (inside(x + 0.5, y + 0.5))
+                if (inside((x + 0.5) / scale, (y + 0.5) / scale))
                     bits[std::size_t(y * width + x)] = 1;
         return *this;
     }
@@ -78,7 +94,7 @@ public:
     {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (inside(x + 0.5, y + 0.5))
+                if (inside((x + 0.5) / scale, (y + 0.5) / scale))
                     bits[std::size_t(y * width + x)] = 0;
         return *this;
     }
@@ -108,7 +124,7 @@ public:
     {
         return Add([=](double px, double py) { return SegmentDistance(QPointF(px, py), a, b) <= thickness / 2; });
     }
-    // Rows of text, '#' setting a pixel, placed with their top left corner at (x, y).
+    // Rows of text, '#' setting a picture pixel, placed with their top left corner at (x, y).
     CMask& Pattern(int x, int y, std::initializer_list<const char*> rows)
     {
         return Pattern(x, y, std::vector<const char*>(rows));
@@ -118,8 +134,10 @@ public:
         int row = 0;
         for (const char* line : rows) {
             for (int col = 0; line[col]; ++col)
-                if (line[col] == '#' && x + col >= 0 && x + col < width && y + row >= 0 && y + row < height)
-                    bits[std::size_t((y + row) * width + x + col)] = 1;
+                if (line[col] == '#')
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx)
+                            Set((x + col) * scale + dx, (y + row) * scale + dy);
             ++row;
         }
         return *this;
@@ -143,18 +161,19 @@ public:
             bits[i] = char(bits[i] & other.bits[i]);
         return *this;
     }
-    // The mask grown by one pixel in all eight directions.
+    // The mask grown by one picture pixel in all eight directions.
     CMask Grown() const
     {
         CMask out(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -scale; dy <= scale; ++dy)
+                    for (int dx = -scale; dx <= scale; ++dx)
                         if (At(x + dx, y + dy))
                             out.bits[std::size_t(y * width + x)] = 1;
         return out;
     }
+    // Within one device pixel of the outside: the outline is one fine pixel at any scale.
     bool IsEdge(int x, int y) const
     {
         return At(x, y) && (!At(x - 1, y) || !At(x + 1, y) || !At(x, y - 1) || !At(x, y + 1));
@@ -172,13 +191,14 @@ public:
     }
 
 private:
-    int width, height;
+    int width, height, scale;
     std::vector<char> bits;
 };
 
+// A picture of size x size picture pixels.
 QImage Canvas(int size)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
+    QImage image(size * gScale, size * gScale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
 }
@@ -226,7 +246,7 @@ CMask Inside(const CMask& mask)
     for (int y = 0; y < mask.Height(); ++y)
         for (int x = 0; x < mask.Width(); ++x)
             if (mask.At(x, y) && !mask.IsEdge(x, y))
-                inner.Pattern(x, y, {"#"});
+                inner.Set(x, y);
     return inner;
 }
 
@@ -312,7 +332,7 @@ CMask Mirrored(const CMask& mask, bool horizontal, bool vertical)
     for (int y = 0; y < mask.Height(); ++y)
         for (int x = 0; x < mask.Width(); ++x)
             if (mask.At(horizontal ? mask.Width() - 1 - x : x, vertical ? mask.Height() - 1 - y : y))
-                out.Pattern(x, y, {"#"});
+                out.Set(x, y);
     return out;
 }
 
@@ -423,7 +443,8 @@ CMask CrossMask(const QImage& image, double x0, double y0, double x1, double y1,
 void DrawSwapArrows(QImage& image, int x, int y, int w, int each, int gap, int shaft, const Tone& tone)
 {
     const CMask upper = ArrowRightMask(image, x, y, w, each, shaft);
-    const CMask lower = Mirrored(ArrowRightMask(image, image.width() - x - w, y + each + gap, w, each, shaft), true, false);
+    const CMask lower =
+        Mirrored(ArrowRightMask(image, image.width() / gScale - x - w, y + each + gap, w, each, shaft), true, false);
     StampBadge(image, upper, tone);
     StampBadge(image, lower, tone);
 }
@@ -924,21 +945,9 @@ bool WriteHicolor(const QDir& hicolor)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Every picture of the resource list, at the scale in force.
+std::vector<CNamedImage> Pictures()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: zintrax_drawimages RES_UI_DIR [--preview FILE.png] [--hicolor DIR]\n");
-        return 2;
-    }
-    const QDir root(args[1]);
-    root.mkpath("images/commands");
-
     std::vector<CNamedImage> images;
     for (int size : {16, 32, 48}) {
         images.push_back({QString("builder-%1").arg(size), AppIcon(size, false)});
@@ -965,19 +974,46 @@ int main(int argc, char** argv)
         if (program)
             for (int size : {16, 32, 48})
                 images.push_back({QString("%1-%2").arg(program).arg(size),
-                                  command.image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)});
+                                  command.image.scaled(size * gScale, size * gScale, Qt::IgnoreAspectRatio,
+                                                       Qt::FastTransformation)});
         images.push_back({"commands/" + command.name, command.image});
     }
+    return images;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: zintrax_drawimages RES_UI_DIR [--preview FILE.png] [--hicolor DIR]\n");
+        return 2;
+    }
+    const QDir root(args[1]);
+    root.mkpath("images/commands");
 
     QStringList files;
-    for (const CNamedImage& named : images) {
-        const QString file = "images/" + named.name + ".png";
-        if (!named.image.save(root.filePath(file), "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(root.filePath(file)));
-            return 1;
+    std::vector<CNamedImage> images;
+    for (const int scale : {1, 2}) {
+        gScale = scale;
+        images = Pictures();
+        const QString suffix = scale == 1 ? QString(".png") : QString("@%1x.png").arg(scale);
+        for (const CNamedImage& named : images) {
+            const QString file = "images/" + named.name + suffix;
+            if (!named.image.save(root.filePath(file), "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(root.filePath(file)));
+                return 1;
+            }
+            files << file;
         }
-        files << file;
     }
+    // The animated pictures, the preview and the desktop's icons are drawn at their own size.
+    gScale = 1;
+    images = Pictures();
     if (!WriteFile(root.filePath("images/about-disc.gif"), SpinningDisc()) ||
         !WriteFile(root.filePath("images/about-banner.gif"), Banner()))
         return 1;
