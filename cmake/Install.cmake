@@ -27,8 +27,10 @@ install(DIRECTORY ${ZINTRAX_DESKTOP_DIR}/applications ${ZINTRAX_DESKTOP_DIR}/mim
 set(ZINTRAX_DIST ${PROJECT_SOURCE_DIR}/dist)
 install(DIRECTORY ${ZINTRAX_DIST}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${ZINTRAX_DIST}/metainfo/zintrax.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${ZINTRAX_DIST}/man/zintrax.1 ${ZINTRAX_DIST}/man/zintrax-cli.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(page zintrax.1 zintrax-cli.1)
+    configure_file(${ZINTRAX_DIST}/man/${page}.in ${PROJECT_BINARY_DIR}/dist/man/${page} @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/dist/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(FILES ${ZINTRAX_DIST}/completion/zintrax-cli.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zintrax-cli)
 
