@@ -19,6 +19,8 @@ constexpr std::uint32_t kMaxStepSectors = kMaxRecordBytes / 2048;
 constexpr std::uint32_t kMaxBlocks = 16;
 constexpr std::uint32_t kMaxPathBytes = 4096;
 constexpr std::uint64_t kMaxOffset = std::uint64_t(1) << 40;
+// How far a move may reach beyond the file: the longest header's difference, with room to spare.
+constexpr std::uint64_t kMaxShift = 1u << 20;
 constexpr std::size_t kSaveBatchBytes = 8u << 20;  // writes gathered before their old bytes are journaled
 constexpr std::size_t kCheckChunk = 1u << 16;
 
@@ -95,7 +97,7 @@ bool ParsePlan(const std::uint8_t* p, std::size_t n, CMovePlan& plan)
     const bool raw = plan.sourceSectorSize == 2352 && (plan.sourceUserOffset == 16 || plan.sourceUserOffset == 24);
     const bool cooked = plan.sourceSectorSize == 2048 && plan.sourceUserOffset == 0;
     if ((!raw && !cooked) || plan.stepSectors == 0 || plan.stepSectors > kMaxStepSectors || blocks > kMaxBlocks ||
-        plan.from > kMaxOffset || plan.to > kMaxOffset || (raw && plan.to > plan.from))
+        plan.from > kMaxOffset || plan.to > plan.from + kMaxShift || (raw && plan.to > plan.from))
         return false;
     const std::uint64_t movedEnd = plan.to + std::uint64_t(plan.sectors) * 2048;
     if (plan.finalLength > kMaxOffset || plan.finalLength < movedEnd)
@@ -305,7 +307,9 @@ JournalState ReadJournal(platform::IFile& journal, CJournalContents& out)
                 return JournalState::Damaged;
             }
             const std::uint64_t offset = Get64(r + 8);
-            if (Get32(r + 4) != out.records.size() || offset > kMaxOffset || Get32(r + 20) != 0)
+            // Old bytes exist only inside the image as it was; beyond it a write kept none.
+            if (Get32(r + 4) != out.records.size() || offset > kMaxOffset || Get32(r + 20) != 0 ||
+                (n != 0 && offset + n > out.imageLength))
                 return JournalState::Damaged;
             out.records.push_back({Get32(r + 4), offset, n, 0, at + kRecordHeaderBytes});
             at = end;
@@ -561,8 +565,14 @@ bool RecoverInterruptedWrite(host::IHost& host, std::string_view imagePath)
         return true;
     }
 
-    // A move: the sectors still to move must be in the file.
+    // A move: the sectors still to move must be in the file, and nothing it writes may reach
+    // further beyond the file than a header's difference.
     const CMovePlan& plan = contents.plan;
+    std::uint64_t reach = std::max({contents.imageLength, plan.finalLength, plan.to + std::uint64_t(plan.sectors) * 2048});
+    for (const auto& [offset, bytes] : plan.finalBlocks)
+        reach = std::max(reach, offset + bytes.size());
+    if (reach > length + kMaxShift)
+        return refuse(nullptr);
     const std::uint32_t done = contents.records.empty() ? 0 : contents.records[0].done;
     const std::uint32_t left = plan.sectors - done;
     const std::uint64_t sourceEnd =
