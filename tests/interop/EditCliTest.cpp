@@ -87,6 +87,10 @@ TEST(EditCli, HostileImagesFromTheTerminal)
     const auto listed = RunTool({ZINTRAX_CLI, "ls", "-R", graph});
     EXPECT_EQ(listed.exitCode, 1);
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3 * 40);
+    // Emptying it meets the same damage: nothing is written.
+    const auto graphBytes = interop::ReadFile(graph);
+    EXPECT_EQ(RunTool({ZINTRAX_CLI, "edit", graph, "--empty", "/"}).exitCode, 1);
+    EXPECT_TRUE(interop::ReadFile(graph) == graphBytes);
 
     // Control characters in names reach the terminal as C escapes, one line per entry.
     const std::string named = dir / "named.iso";
