@@ -123,6 +123,8 @@ private Q_SLOTS:
         auto* description = about.Control<QLabel>(1049);
         QVERIFY(description);
         QVERIFY(description->text().contains(QStringLiteral("\n专门制作虚拟光盘文件\n")));
+        // It names the system it runs on here.
+        QVERIFY(description->text().startsWith(QStringLiteral("中文版  适用于 Linux\n")));
         QVERIFY(description->alignment().testFlag(Qt::AlignRight));
         auto* support = about.Control<components::CStaticLink>(1103);
         auto* webPage = about.Control<components::CStaticLink>(1104);
