@@ -38,7 +38,14 @@ done
 desktop-file-validate "$usr"/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net --explain "$usr/share/metainfo/zintrax.metainfo.xml" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
-bash -n "$usr/share/bash-completion/completions/zintrax-cli" || fail "the bash completion does not parse"
+completion=$usr/share/bash-completion/completions/zintrax-cli
+complete() { bash "$(dirname "$0")/complete.bash" "$completion" "$@" | tr '\n' ' '; }
+[ "$(complete m)" = "mkimage " ] || fail "completion of 'm': $(complete m)"
+[ "$(complete mkimage --on-c)" = "--on-conflict=fail --on-conflict=skip --on-conflict=replace " ] ||
+    fail "completion of 'mkimage --on-c': $(complete mkimage --on-c)"
+[ "$(complete project "")" = "new show " ] || fail "completion of 'project ': $(complete project "")"
+[ "$(complete assistant new --type "")" = "1 2 3 " ] || fail "completion of '--type ': $(complete assistant new --type "")"
+[ "$(complete info "")" = "FILES " ] || fail "completion of 'info ': $(complete info "")"
 for page in zintrax zintrax-cli; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$page.1" 2>"$work/man.log" >/dev/null
     [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "man page $page has warnings"; }
