@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "core/DiskContent.h"
@@ -20,6 +23,28 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
+// systemPath (system code page) made absolute against the current directory.
+std::string AbsolutePath(const std::string& systemPath)
+{
+    if (systemPath.empty() || systemPath.front() == '/')
+        return systemPath;
+    std::string current;
+    for (std::vector<char> buffer(4096);; buffer.resize(buffer.size() * 2)) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            current = platform::SystemPath(buffer.data());
+            break;
+        }
+        if (errno != ERANGE)
+            return systemPath;  // left relative: it still names the file here
+    }
+    std::string_view relative = systemPath;
+    while (relative.substr(0, 2) == "./")
+        relative.remove_prefix(2);
+    if (current.back() != '/')
+        current += '/';
+    return current.append(relative);
+}
+
 }  // namespace
 
 bool HasImageType(const std::string& name, bool forWriting)
@@ -30,9 +55,20 @@ bool HasImageType(const std::string& name, bool forWriting)
     return last.find('.') != std::string::npos && type && (!forWriting || type->Writable());
 }
 
+int CheckLabel(const std::string& option, const std::string& utf8Label)
+{
+    const std::size_t bytes = platform::ToSystem(utf8Label).size();
+    if (bytes <= kMaxLabelBytes)
+        return -1;
+    return UsageError(option + ": the volume label \"" + utf8Label + "\" takes " + std::to_string(bytes) +
+                      " bytes in the system code page (GB18030); at most " + std::to_string(kMaxLabelBytes) +
+                      " fit in the volume identifier");
+}
+
 bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents)
 {
-    const std::string path = platform::ToSystem(WithoutTrailingSlash(utf8Path));
+    // The path names the disk's file exactly, also when its name is not UTF-8.
+    const std::string path = platform::SystemPath(WithoutTrailingSlash(utf8Path));
     platform::CDirEntry entry;
     platform::CFileError error;
     if (!platform::GetEntry(path, entry, error)) {
@@ -61,7 +97,7 @@ bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
                bool addToList, bool quiet, CCliHost& host)
 {
-    const auto engine = image::CImageTypeList().CreateEngine(output, host);
+    const auto engine = image::CImageTypeList().CreateEngine(AbsolutePath(output), host);
     if (!engine) {
         CCliHost::PrintLine("cannot tell the image type of '" + platform::FromSystem(output) + "' (use one of " +
                             kWritableExtensions + ")");
@@ -77,13 +113,21 @@ int BuildImage(core::CDiscTree& tree, const std::string& output, const std::stri
         built = engine->Build(tree, label, stripHidden, &progress);
         progress.Finish();
     }
+    // A namesake found while the build read the disk (told, and skipped) fails the build as it
+    // fails adding.
+    if (host.ConflictFailed())
+        built = false;
     const bool closed = engine->CloseFile(built, true);
     if (CInterruptScope::Interrupted())
         CCliHost::PrintLine("interrupted; no image was written");
     if (!built || !closed)
         return kExitFailed;
-    if (addToList)
-        engine->AddToEmulatorList();
+    if (addToList && !engine->AddToEmulatorList()) {
+        CCliHost::PrintLine(platform::FromSystem(output) +
+                            " was built but not entered in the emulator's list (its registry file is damaged or "
+                            "could not be read or written)");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -19,7 +19,17 @@ bool HasImageType(const std::string& name, bool forWriting);
 // directory itself unread, or a file. False when it could not be added (told).
 bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents);
 
-// Builds tree into output (system code page) with the engine of its type; returns the exit code.
+// The most bytes a volume label may have in the system code page: the volume identifier's field.
+inline constexpr std::size_t kMaxLabelBytes = 32;
+// Checks a label given on the command line (UTF-8); -1 when it fits, else the usage error's exit
+// code (the message says the limit).
+int CheckLabel(const std::string& option, const std::string& utf8Label);
+
+// Builds tree into output (system code page; a relative path is taken from the current directory
+// and made absolute, so that an emulator's list names the image wherever it is read) with the
+// engine of its type; returns the exit code.
+// A name conflict that the host could not settle fails the build and leaves no image; with
+// addToList, an image that could not be entered into its emulator's list is built but exits 1.
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
                bool addToList, bool quiet, CCliHost& host);
 

@@ -26,7 +26,7 @@ const char kUsage[] =
     "  project show PROJECT.XCD\n"
     "      the project's header, counts and tree\n"
     "  build PROJECT.XCD [-o IMAGE] [--add-to-list] [--keep-attributes] [--exclude-hidden]\n"
-    "        [--exclude-system] [--exclude-ext bak,tmp] [--on-error=abort|ignore] [-q]\n"
+    "        [--exclude-system] [--exclude-ext bak,tmp] [--on-conflict=fail|skip|replace] [--on-error=abort|ignore] [-q]\n"
     "      builds the project's image (its target unless -o) with the stored options\n"
     "  ls [-R] IMAGE [PATH]\n"
     "      lists the image's entries: kind, length, date, path (tab-separated)\n"

@@ -84,7 +84,7 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
         return UsageError("cannot tell the image type of '" + o.output + "' (use one of " + kWritableExtensions + ")");
     if (o.paths.empty())
         return UsageError("mkimage needs at least one PATH");
-    return -1;
+    return CheckLabel("-V", o.label);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ int RunMkImage(const std::vector<std::string>& args)
         return kExitFailed;
     }
 
-    return BuildImage(tree, platform::ToSystem(o.output), platform::ToSystem(o.label), !o.keepAttributes, o.addToList,
+    return BuildImage(tree, platform::SystemPath(o.output), platform::ToSystem(o.label), !o.keepAttributes, o.addToList,
                       o.quiet, host);
 }
 

@@ -47,10 +47,12 @@ int ProjectNew(const std::vector<std::string>& args)
     }
     if (project.empty())
         return UsageError("project new needs PROJECT.XCD");
+    if (const int code = CheckLabel("-V", label); code >= 0)
+        return code;
     core::CDocumentX document(host);
     document.New();
     document.volumeLabel = platform::ToSystem(label);
-    document.targetImage = platform::ToSystem(target);
+    document.targetImage = platform::SystemPath(target);
     for (const auto& [path, contents] : paths)
         if (!AddPath(document.Tree(), host, path, contents))
             return kExitFailed;
@@ -127,6 +129,9 @@ int RunBuild(const std::vector<std::string>& args)
             haveExtensions = true;
         } else if (a == "--on-error=abort" || a == "--on-error=ignore") {
             host.onError = a.back() == 't' ? ErrorPolicy::Abort : ErrorPolicy::Ignore;
+        } else if (a == "--on-conflict=fail" || a == "--on-conflict=skip" || a == "--on-conflict=replace") {
+            // Namesakes can also turn up while the build reads the project's unread directories.
+            host.onConflict = a.back() == 'l' ? ConflictPolicy::Fail : a.back() == 'p' ? ConflictPolicy::Skip : ConflictPolicy::Replace;
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -153,7 +158,7 @@ int RunBuild(const std::vector<std::string>& args)
     if (haveExtensions)
         document.Tree().SetExcludedExtensions(platform::ToSystem(extensions));
     const bool stripHidden = keepAttributes ? false : settings.KeepNormal != 0;
-    const std::string target = output.empty() ? document.targetImage : platform::ToSystem(output);
+    const std::string target = output.empty() ? document.targetImage : platform::SystemPath(output);
     if (target.empty()) {
         CCliHost::PrintLine("the project names no image file; give one with -o");
         return kExitFailed;

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/DirectoryList.h"
+#include "core/DiskContent.h"
 #include "core/Text.h"
+#include "platform/DirectoryList.h"
 
 namespace core {
 
@@ -261,10 +262,17 @@ void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recu
     activeReads.push_back(identity);
     std::vector<std::uint32_t> added;
     added.reserve(entries.size());
-    for (const auto& entry : entries) {
+    std::vector<CDiscItem> namesakes;  // go through the conflict check once the others are in
+    const std::vector<bool> repeated = RepeatedNames(entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
         CDiscItem& record = staging;
         if (const auto refused = prepare(entry, record)) {
             host.ReportFileError(refused, host::Icon::Warning);
+            continue;
+        }
+        if (!repeated.empty() && repeated[i]) {
+            namesakes.push_back(record);
             continue;
         }
         const std::uint32_t child = AddUnlinked(index, record);
@@ -275,6 +283,9 @@ void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recu
             recurse(child);
     }
     LinkChildren(index, added);
+    for (auto& namesake : namesakes)
+        if (const std::uint32_t child = Insert(index, namesake, true); child != 0 && namesake.dirCounter != 0)
+            recurse(child);
     activeReads.pop_back();
 }
 

@@ -66,11 +66,11 @@ bool CZintraFCD::AddToEmulatorList()
                 continue;
             const auto index = edit.GetString(key, "ContainerIndex");
             if (!index)
-                return false;
+                return true;  // no list to append to: nothing is written
             return core::ContainsNoCase(*index, imagePath) ||
                    edit.SetString(key, "ContainerIndex", *index + ";" + imagePath);
         }
-        return false;
+        return true;  // the emulator is not installed
     });
 }
 
@@ -97,7 +97,7 @@ bool CZintraVCD::AddToEmulatorList()
     return CRegistry::Instance().Update(Hive::LocalMachine, [this](platform::IRegistryEdit& edit) {
         const std::string list = "Software\\FarStone\\VirtualDrive\\0100\\Vcds";
         if (!edit.KeyExists(list))
-            return false;
+            return true;  // the emulator is not installed
         long highest = -1;
         bool listed = false;
         for (const auto& name : edit.SubKeys(list)) {
@@ -204,7 +204,7 @@ bool CZintraVaporCD::AddToEmulatorList()
     return CRegistry::Instance().Update(Hive::CurrentUser, [this](platform::IRegistryEdit& edit) {
         const char* list = "Software\\NounName\\VaporCD\\Mount";
         if (!edit.KeyExists(list))
-            return false;
+            return true;  // the emulator is not installed
         long highest = 0;
         std::string freeSlot;
         for (const auto& value : edit.Values(list)) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/Bytes.h"
+#include "core/DiskContent.h"
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 
@@ -206,6 +207,10 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     if (!TakeTransferBuffer())
         return false;
     volumeLabel = std::string(label);
+    // Reading the unread directories adds to the tree as a command does: a namesake found there is
+    // asked about afresh, not settled by what an earlier command's "all" box chose.
+    if (auto* builder = dynamic_cast<core::CDiscTreeX*>(tree))
+        builder->conflictPolicy = 0;
     SendJobText(kScanningJobText);
     if (!ExpandDirectories(0) || !BuildDirectoryList())
         return false;
@@ -305,7 +310,10 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
                     readAhead->Request(entry.fullPath);
             std::vector<std::uint32_t> added;
             added.reserve(listing->entries.size());
-            for (const auto& entry : listing->entries) {
+            std::vector<core::CDiscItem> namesakes;  // go through the conflict check once the others are in
+            const std::vector<bool> repeated = core::RepeatedNames(listing->entries);
+            for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+                const auto& entry = listing->entries[i];
                 if (!TakeDiskEntry(entry)) {
                     if (Aborted())
                         break;
@@ -313,12 +321,19 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
                 }
                 if (entry.isDirectory && readAhead->HasSubdirectory(entry.fullPath))
                     scratchItem.scanState = core::kUnreadWithSubdirs;
+                if (!repeated.empty() && repeated[i]) {
+                    namesakes.push_back(scratchItem);
+                    continue;
+                }
                 const std::uint32_t child = tree->AddUnlinked(index, scratchItem);
                 if (child == 0)
                     break;
                 added.push_back(child);
             }
             tree->LinkChildren(index, added);
+            for (auto& namesake : namesakes)
+                if (!Aborted())
+                    (void)tree->Insert(index, namesake, true);
             if (Aborted())
                 return false;
             reading.push_back(listing->identity);
@@ -559,6 +574,16 @@ bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
     return true;
 }
 
+// Whether the open source file ends at end: one byte read there finds none. read tells whether
+// the probe itself worked (error filled in when not).
+bool CZintra::SourceEndsAt(std::uint64_t end, platform::CFileError& error, bool& read)
+{
+    std::uint8_t probe = 0;
+    std::size_t n = 0;
+    read = sourceFile->ReadAt(end, {&probe, 1}, n, error);
+    return !read || n == 0;
+}
+
 bool CZintra::WriteFileData(std::uint32_t index)
 {
     const core::CDiscItem& item = *tree->GetItem(index);
@@ -611,10 +636,14 @@ bool CZintra::WriteFileData(std::uint32_t index)
         std::size_t n = wanted, filled = 0;
         if (sourceFile) {
             error = {};
-            const bool read = sourceFile->ReadAt(position, {transfer, kTransferBytes}, n, error);
+            bool read = sourceFile->ReadAt(position, {transfer, kTransferBytes}, n, error);
             filled = read ? n : 0;
-            // A file that shrank or grew since it was scanned no longer matches its record.
-            if (!read || n == 0 || position + n > size) {
+            // The file must still hold exactly its recorded size: a chunk read short (by any amount,
+            // also less than a sector) means it shrank, bytes beyond the recorded end that it grew.
+            bool changed = read && n != wanted;
+            if (read && !changed && position + wanted == size && wanted == kTransferBytes)
+                changed = !SourceEndsAt(size, error, read);  // the buffer had no room to show growth
+            if (!read || changed) {
                 if (read)
                     error = {platform::FileErrorCause::Generic, source, 0};
                 const auto answer = host.ShowFileError(error, host::Buttons::AbortRetryIgnore, host::Icon::Information,

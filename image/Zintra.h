@@ -54,7 +54,9 @@ public:
     // Lets this engine use source's open file (the same file, for converting in place). False
     // (untold) when source has no open file.
     virtual bool ShareFile(CZintra& source);
-    // Enters the image into its emulator's list of images; silent, always true.
+    // Enters the image into its emulator's list of images, silently; nothing when the format has no
+    // list or the emulator's key does not exist (it is not installed). False only when the
+    // registry file could not be used: damaged, or not read or written.
     virtual bool AddToEmulatorList() { return true; }
     // Whether the open file holds this engine's format, reading the volume's geometry, label and
     // Joliet root from it. Tells nobody anything.
@@ -168,6 +170,7 @@ protected:
 private:
     bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
     bool TakeDiskEntry(const platform::CDirEntry& entry);
+    bool SourceEndsAt(std::uint64_t end, platform::CFileError& error, bool& read);
 
     platform::CListingPrefetcher* readAhead = nullptr;  // while ExpandDirectories runs
     void CollectSmallFiles(std::uint32_t index, std::vector<CFileReadAhead::CFile>& files) const;

@@ -148,10 +148,11 @@ std::string FromSystem(std::string_view system)
     return out;
 }
 
-std::string NativePath(std::string_view systemPath)
+namespace {
+
+// The native form of a path without raw components.
+std::string ConvertedNativePath(std::string_view systemPath)
 {
-    if (IsAscii(systemPath))
-        return std::string(systemPath);
     // A name read from disk that was not valid UTF-8 was kept as raw bytes; passing undecodable
     // bytes through lets such a path reach the same file again.
     std::string out;
@@ -160,19 +161,117 @@ std::string NativePath(std::string_view systemPath)
     return out;
 }
 
+// Whether the bytes at text[pos] form one character of the code page; its length in length.
+bool IsCodePageCharacter(std::string_view text, std::size_t pos, std::size_t& length)
+{
+    length = 1;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80)
+        return true;
+    if (lead == 0x80 || lead == 0xFF || pos + 1 >= text.size())
+        return false;
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    length = second >= '0' && second <= '9' ? 4 : 2;
+    if (pos + length > text.size()) {
+        length = 1;
+        return false;
+    }
+    std::string decoded;
+    if (FromSystemConverter().Convert(text.substr(pos, length), decoded, OnInvalid::Fail))
+        return true;
+    length = 1;
+    return false;
+}
+
+}  // namespace
+
+std::string SystemPathComponent(std::string_view nativeName, bool* raw)
+{
+    std::string out;
+    const bool converted = ToSystem(nativeName, out);
+    if (raw)
+        *raw = !converted;
+    if (!converted)
+        out.insert(out.begin(), kRawNameMarker);
+    return out;
+}
+
+std::string SystemPath(std::string_view nativePath)
+{
+    if (IsAscii(nativePath))
+        return std::string(nativePath);
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = nativePath.find('/', start);
+        out += SystemPathComponent(nativePath.substr(start, slash - start));
+        if (slash == std::string_view::npos)
+            return out;
+        out += '/';
+        start = slash + 1;
+    }
+}
+
+std::string NameOfComponent(std::string_view component)
+{
+    if (component.empty() || component.front() != kRawNameMarker)
+        return std::string(component);
+    const std::string_view bytes = component.substr(1);
+    std::string name;
+    for (std::size_t pos = 0, length = 1; pos < bytes.size(); pos += length) {
+        if (IsCodePageCharacter(bytes, pos, length))
+            name.append(bytes.substr(pos, length));
+        else
+            name += '_';
+    }
+    return name;
+}
+
+std::string NativePath(std::string_view systemPath)
+{
+    if (IsAscii(systemPath))
+        return std::string(systemPath);
+    if (systemPath.find(kRawNameMarker) == std::string_view::npos)
+        return ConvertedNativePath(systemPath);
+    // Component by component: a raw one gives back its bytes, the others are converted.
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = systemPath.find('/', start);
+        const std::string_view component = systemPath.substr(start, slash - start);
+        if (!component.empty() && component.front() == kRawNameMarker)
+            out.append(component.substr(1));
+        else if (IsAscii(component))
+            out.append(component);
+        else
+            out += ConvertedNativePath(component);
+        if (slash == std::string_view::npos)
+            return out;
+        out += '/';
+        start = slash + 1;
+    }
+}
+
+std::size_t CharLengthAt(std::string_view text, std::size_t pos)
+{
+    auto byteAt = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    auto isLead = [](unsigned b) { return b >= 0x81 && b <= 0xFE; };
+    auto isDigit = [](unsigned b) { return b >= 0x30 && b <= 0x39; };
+    if (!isLead(byteAt(pos)))
+        return 1;
+    const unsigned second = byteAt(pos + 1);
+    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE))
+        return 2;
+    if (isDigit(second) && isLead(byteAt(pos + 2)) && isDigit(byteAt(pos + 3)))
+        return 4;
+    return 1;
+}
+
 std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes)
 {
-    // GB18030: a byte below 0x80 stands alone; a lead byte followed by a digit starts a four-byte
-    // character, any other lead byte a two-byte one.
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t length = 1;
-        if (static_cast<unsigned char>(text[pos]) >= 0x80) {
-            length = 2;
-            if (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9')
-                length = 4;
-        }
-        length = std::min(length, text.size() - pos);
+        const std::size_t length = CharLengthAt(text, pos);
         if (pos + length > maxBytes)
             break;
         pos += length;

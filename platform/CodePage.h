@@ -21,6 +21,30 @@ std::string FromSystem(std::string_view system);
 // Bytes that are not valid in the code page are passed through unchanged.
 std::string NativePath(std::string_view systemPath);
 
+// Length in bytes of the character that begins at text[pos] (pos < text.size()), by the rules of
+// GB18030: a lead byte 0x81-0xFE with a trail 0x40-0x7E or 0x80-0xFE makes two bytes; a lead byte,
+// a digit, a byte 0x81-0xFE and a digit make four; every other byte (a lone or cut-off lead byte
+// included) stands alone. So an ASCII byte that follows a lead byte without forming a character
+// with it, "/" for instance, is always a character of its own.
+std::size_t CharLengthAt(std::string_view text, std::size_t pos);
+
+// Disk names that are not UTF-8 (written by a program in another encoding) are kept in a path
+// as this marker followed by the name's bytes unchanged. The marker is no byte of any code page
+// 936 (GB18030) text, so such a component can never be taken for the converted form of a UTF-8
+// name, and NativePath gives back exactly the disk's bytes.
+inline constexpr char kRawNameMarker = '\xFF';
+
+// A disk name (native bytes) as a path component in the system code page: a UTF-8 name converted,
+// any other one as kRawNameMarker and its bytes; raw (when given) tells which.
+std::string SystemPathComponent(std::string_view nativeName, bool* raw = nullptr);
+// A native path (as the command line gives it) in the system code page, component by component
+// as SystemPathComponent does, so that it names the same file again.
+std::string SystemPath(std::string_view nativePath);
+// The name stored in the tree and the image for a path component in the system code page: the
+// component itself, or for a raw one its bytes where they form characters of the code page and
+// "_" for each byte that does not.
+std::string NameOfComponent(std::string_view systemComponent);
+
 // Length of the longest prefix of text (system code page) not longer than maxBytes that does not
 // end inside a double- or four-byte character.
 std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes);

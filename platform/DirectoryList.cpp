@@ -89,15 +89,9 @@ std::string JoinPath(std::string_view directory, std::string_view name)
     return path;
 }
 
-std::string SystemName(const char* nativeName)
+void FillEntry(CDirEntry& entry, std::string name, std::string fullPath, const struct stat& st, bool raw)
 {
-    std::string name;
-    ToSystem(nativeName, name);  // a name that is not UTF-8 keeps its raw bytes
-    return name;
-}
-
-void FillEntry(CDirEntry& entry, std::string name, std::string fullPath, const struct stat& st)
-{
+    entry.rawName = raw;
     entry.hidden = !name.empty() && name.front() == '.';
     entry.shortName = ShortNameOf(name);
     entry.name = std::move(name);
@@ -203,9 +197,10 @@ bool ListDirectory(std::string_view path, const std::function<bool(const CDirEnt
         // Follows links; a dangling link, or an entry removed since readdir, fails and is left out.
         if (fstatat(directory.Fd(), native->d_name, &st, 0) != 0 || !IsListable(st))
             continue;
-        std::string name = SystemName(native->d_name);
-        std::string fullPath = JoinPath(path, name);
-        FillEntry(entry, std::move(name), std::move(fullPath), st);
+        bool raw = false;
+        std::string component = SystemPathComponent(native->d_name, &raw);
+        std::string fullPath = JoinPath(path, component);
+        FillEntry(entry, raw ? NameOfComponent(component) : std::move(component), std::move(fullPath), st, raw);
         if (!onEntry(entry))
             return true;
     }
@@ -250,7 +245,8 @@ bool GetEntry(std::string_view path, CDirEntry& entry, CFileError& error)
     const auto slash = trimmed.rfind('/');
     const std::string_view name =
         slash == std::string_view::npos || trimmed.size() == 1 ? trimmed : trimmed.substr(slash + 1);
-    FillEntry(entry, std::string(name), std::string(path), st);
+    const bool raw = !name.empty() && name.front() == kRawNameMarker;
+    FillEntry(entry, NameOfComponent(name), std::string(path), st, raw);
     return true;
 }
 

@@ -19,9 +19,12 @@
 namespace platform {
 
 struct CDirEntry {
-    std::string name;        // system code page
+    std::string name;        // system code page; for a raw name, the stand-in NameOfComponent makes
     std::string shortName;   // 8.3 alias, empty when the name is itself a plain 8.3 name
-    std::string fullPath;    // directory path + "/" + name, system code page
+    std::string fullPath;    // directory path + "/" + the name's path component, system code page
+    // The disk's name is not UTF-8: fullPath keeps its bytes (see kRawNameMarker) and name is a
+    // stand-in, which another entry of the same directory may also show.
+    bool rawName = false;
     std::uint64_t size = 0;  // 0 for a directory
     CLocalTime lastWrite;    // local time
     bool isDirectory = false;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -1056,7 +1057,11 @@ struct CRegistry::CState {
         Adopt(hive, read == CReadResult::Read, std::move(bytes), stamp, reports);
 
         CKey root = cache.root;
-        const CChange result = change(root);
+        CChange result;
+        if constexpr (std::is_invocable_v<Change&, CKey&, bool>)
+            result = change(root, cache.damaged);
+        else
+            result = change(root);
         if (result != CChange::Made)
             return result == CChange::None;
         CFileStamp ignored;
@@ -1327,7 +1332,10 @@ bool CRegistry::DeleteValue(Hive hive, std::string_view key, std::string_view na
 
 bool CRegistry::Update(Hive hive, const std::function<bool(IRegistryEdit& edit)>& apply)
 {
-    return state->Modify(hive, [&](CKey& root) {
+    return state->Modify(hive, [&](CKey& root, bool damaged) {
+        // What was read from a damaged file is nothing to decide on.
+        if (damaged)
+            return CChange::Refused;
         CHiveEdit edit(root);
         if (!apply(edit))
             return CChange::Refused;

@@ -85,7 +85,7 @@ public:
     // what apply read is still so when its changes are written: two programs choosing a free slot
     // at once never take the same one. apply returns false to write nothing. True when apply
     // returned true and its changes (if any) were written; false when apply refused or the hive
-    // file could not be read or written. A damaged file reads as empty, as everywhere.
+    // file could not be read or written. A damaged file is neither given to apply nor changed.
     bool Update(Hive hive, const std::function<bool(IRegistryEdit& edit)>& apply);
 
     // Names of the key's subkeys, ascending without regard to case; empty when the key does not exist.

@@ -328,8 +328,13 @@ bool RunAssistant(std::string_view path, host::IHost& host, const CDriveServices
     // With autorun allowed the disc starts its own program; the command is for discs that do not.
     if (!r.command.empty() && r.allowAutorun == 0) {
         auto argv = platform::SplitCommandLine(r.command);
-        if (!argv.empty())
-            (void)services.processes->Start({std::move(argv), r.workDir, false});
+        const std::string program = argv.empty() ? r.command : argv[0];
+        // A command that cannot be started (no such program, no permission, no such working
+        // directory) is the run's failure, named so that the document can be put right.
+        if (argv.empty() || !services.processes->Start({std::move(argv), r.workDir, false})) {
+            host.ReportFileError({platform::FileErrorCause::Generic, program, 0});
+            return false;
+        }
     }
     return true;
 }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/CodePage.h"
 #include "tests/core/TreeHelpers.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/ScriptedHost.h"
@@ -39,6 +41,36 @@ protected:
     CTempDir dir;
     CScriptedHost host;
 };
+
+// Twins of one name on the disk (GBK bytes beside the UTF-8 name) are namesakes: the one whose
+// name is a stand-in goes through the rename question; renamed, each keeps its own file.
+TEST_F(DiskContent, CodePageTwinsGoThroughTheRenameQuestion)
+{
+    const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87.txt", gb = "\xD6\xD0\xCE\xC4.txt";
+    std::filesystem::create_directories(dir / "twins");
+    dir.Write("twins/" + utf8, "from utf8");
+    dir.Write("twins/" + gb, "from gbk");
+    dir.Write("twins/z.txt", "z");
+    for (const bool rename : {true, false}) {
+        host.events.clear();
+        CDiscTreeX tree(host);
+        if (rename)
+            host.renames = {{0, "other.txt"}};
+        EXPECT_EQ(core::ScanDirectory(tree, 0, dir / "twins", false), 3u);
+        const auto questions = host.Of(CHostEvent::Kind::Rename);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, gb);
+        if (!rename) {  // skipped
+            EXPECT_EQ(ChildNames(tree, 0), (std::vector<std::string>{"z.txt", gb}));
+            continue;
+        }
+        EXPECT_EQ(ChildNames(tree, 0), (std::vector<std::string>{"other.txt", "z.txt", gb}));
+        for (const auto& [name, content] : {std::pair{std::string("other.txt"), "from gbk"}, std::pair{gb, "from utf8"}}) {
+            std::ifstream in(platform::NativePath(tree.GetItem(ChildNamed(tree, 0, name))->SourcePath()));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name;
+        }
+    }
+}
 
 TEST_F(DiskContent, FillFromDiskProbesDirectories)
 {

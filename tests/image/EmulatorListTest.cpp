@@ -56,9 +56,9 @@ protected:
 TEST_F(EmulatorList, FcdAppendsToTheFirstContainerIndexOnce)
 {
     const char* key = "SOFTWARE\\Microtest\\Virtual CD-ROM";
-    EXPECT_FALSE(Listed<image::CZintraFCD>("/img/a.fcd"));  // no key: nothing, and said so
+    Add<image::CZintraFCD>("/img/a.fcd");  // no key: nothing
     ASSERT_TRUE(registry.CreateKey(Hive::LocalMachine, key));
-    EXPECT_FALSE(Listed<image::CZintraFCD>("/img/a.fcd"));  // no ContainerIndex value: nothing
+    Add<image::CZintraFCD>("/img/a.fcd");  // no ContainerIndex value: nothing
     EXPECT_FALSE(registry.ValueExists(Hive::LocalMachine, key, "ContainerIndex"));
     registry.SetString(Hive::LocalMachine, key, "ContainerIndex", "/img/old.fcd");
     Add<image::CZintraFCD>("/img/a.fcd");
@@ -175,6 +175,7 @@ TEST_F(EmulatorList, DamagedRegistryFileEntersNothingAndSaysSo)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
     registry.SetDamageHandler([](const std::string&, const std::string&) {});
     EXPECT_FALSE(Listed<image::CZintraVaporCD>("/img/a.VaporCD"));
+    EXPECT_FALSE(Listed<image::CZintraCDI>("/img/a.cdi"));  // whose list would be created otherwise
     registry.SetDamageHandler({});
     std::ifstream in(file, std::ios::binary);
     const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -249,6 +249,32 @@ const CFailureCase kFailureCases[] = {
      1,
      {std::string(100, 'q')}},
     {"OutputInMissingDirectory", {{"a/x.txt", "x"}}, {"a"}, {}, "missing/out.iso", false, nullptr, 1, {}},
+    // The volume identifier holds 32 bytes of the label in the system code page: a longer label is
+    // refused, not cut ("中" takes two bytes there, three in UTF-8).
+    {"LabelOver32Bytes", {{"a/x.txt", "x"}}, {"a"}, {"-V", std::string(33, 'L')}, "out.iso", true, nullptr, 2,
+     {"at most 32"}},
+    {"LabelOver32BytesInTheCodePage", {{"a/x.txt", "x"}}, {"a"}, {"-V", "L中中中中中中中中中中中中中中中中"}, "out.iso", true,
+     nullptr, 2, {"takes 33 bytes"}},
+    // A name written in GBK beside its UTF-8 twin shows the same name: a namesake, as any other,
+    // whether it is found while adding or while the build reads a directory.
+    {"CodePageTwinsWhileAdding",
+     {{"a/\xE4\xB8\xAD\xE6\x96\x87.txt", "utf8"}, {"a/\xD6\xD0\xCE\xC4.txt", "gbk"}},
+     {"a"},
+     {},
+     "out.iso",
+     true,
+     nullptr,
+     1,
+     {"name conflict", "\xE4\xB8\xAD\xE6\x96\x87.txt"}},
+    {"CodePageTwinsWhileBuilding",
+     {{"a/d/\xE4\xB8\xAD\xE6\x96\x87.txt", "utf8"}, {"a/d/\xD6\xD0\xCE\xC4.txt", "gbk"}},
+     {"a"},
+     {},
+     "out.iso",
+     true,
+     nullptr,
+     1,
+     {"name conflict", "\xE4\xB8\xAD\xE6\x96\x87.txt"}},
     {"UnknownOption", {{"a/x.txt", "x"}}, {"a"}, {"--on-conflict=ask"}, "out.iso", false, nullptr, 2, {}},
     // A file that cannot be read stops the build half way, after the image file was opened.
     {"UnreadableSourceAborts",
@@ -341,6 +367,72 @@ TEST_P(MkImageFailure, ExitsAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MkImageFailure, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<CFailureCase>& row) { return std::string(row.param.name); });
+
+// The other side of the twins: with a policy the build goes on, and every name of the image holds
+// its own file's bytes; a name that is not UTF-8 is taken (its bytes are valid GB18030) also when
+// given on the command line, and names the disk's file exactly.
+TEST(MkImageNames, CodePageTwinsAndNamesThatAreNotUtf8)
+{
+    CTempDir work;
+    const fs::path source = work.Path() / "src";
+    const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87.txt", gbk = "\xD6\xD0\xCE\xC4.txt";
+    MakeFiles(source, {{"a/" + utf8, "from the UTF-8 name"}, {"a/" + gbk, "from the GBK name"},
+                       {"lone/\xC4\xE3\xBA\xC3.txt", "GBK only"}, {"lone/caf\xE9", "Latin-1"}});
+    const std::string out = (work.Path() / "out.iso").native();
+    struct CCase {
+        std::string policy, content;  // the content the one name then holds
+    };
+    for (const CCase& c : {CCase{"--on-conflict=skip", "from the UTF-8 name"}, CCase{"--on-conflict=replace", "from the GBK name"}}) {
+        const CRunResult run = RunTool(MkImage(out, {c.policy}, {(source / "a").native()}));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const CRunResult listing = RunTool({ZINTRAX_CLI, "ls", out});
+        EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 1) << listing.out;
+        const fs::path into = work.Path() / ("x" + c.policy.substr(14));
+        const CRunResult extracted = RunTool({ZINTRAX_CLI, "extract", "-d", into.native(), out});
+        ASSERT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
+        EXPECT_EQ(ReadFile(into / utf8), c.content) << c.policy;
+    }
+    // Each of these was "not found" when its name was not UTF-8.
+    for (const std::string& name : {std::string("\xC4\xE3\xBA\xC3.txt"), std::string("caf\xE9")}) {
+        const CRunResult run = RunTool(MkImage(out, {}, {(source / "lone" / name).native()}));
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    const CRunResult whole = RunTool(MkImage(out, {}, {(source / "lone").native()}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.out << whole.err;
+    const CRunResult extracted = RunTool({ZINTRAX_CLI, "extract", "-d", (work.Path() / "lone").native(), out});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
+    EXPECT_EQ(ReadFile(work.Path() / "lone" / "\xE4\xBD\xA0\xE5\xA5\xBD.txt"), "GBK only");  // 你好
+    EXPECT_EQ(ReadFile(work.Path() / "lone" / "caf_"), "Latin-1");  // 0xE9 alone is no character of the code page
+}
+
+// --add-to-list: the list names the image by its absolute path also when -o was relative; a
+// registry file that cannot be used leaves the image built but fails the command, saying so.
+TEST(MkImageList, RelativeOutputIsListedAbsoluteAndAFailedEntryFails)
+{
+    CTempDir work;
+    const fs::path registry = work.Path() / "registry";
+    fs::create_directories(registry);
+    WriteFile(work.Path() / "src/x.txt", "x");
+    const std::string hive = (registry / "HKEY_CURRENT_USER.reg").native();
+    WriteFile(hive, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\NounName\\VaporCD\\Mount]\r\n");
+    setenv("ZINTRAX_REGISTRY_DIR", registry.c_str(), 1);
+    const auto run = [&](const std::string& output) {
+        return RunTool({"env", "-C", work.Path().native(), ZINTRAX_CLI, "mkimage", "-q", "--add-to-list", "-o", output,
+                        (work.Path() / "src").native()});
+    };
+    CRunResult listed = run("./rel.VaporCD");
+    EXPECT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+    const std::string absolute = (work.Path() / "rel.VaporCD").native();
+    EXPECT_NE(ReadFile(hive).find("\"hist1\"=\"" + absolute + "\""), std::string::npos) << ReadFile(hive);
+
+    WriteFile(hive, "this is no registry file");
+    CRunResult failed = run("again.VaporCD");
+    unsetenv("ZINTRAX_REGISTRY_DIR");
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+    EXPECT_NE(failed.err.find("was built but not entered in the emulator's list"), std::string::npos) << failed.err;
+    EXPECT_TRUE(fs::exists(work.Path() / "again.VaporCD"));
+    EXPECT_EQ(ReadFile(hive), "this is no registry file");
+}
 
 }  // namespace
 }  // namespace interop

@@ -81,6 +81,41 @@ TEST(CodePage, NativePathPassesUndecodableBytesThrough)
     EXPECT_EQ(NativePath(std::string(kChineseGb) + "/\x80.iso"), std::string(kChineseUtf8) + "/\x80.iso");
 }
 
+// A disk name that is not UTF-8 keeps its bytes in a path behind the marker, so that it never
+// meets the converted form of its UTF-8 twin, and NativePath finds the disk's own file again. Its
+// name is made of its bytes as far as they are characters of the code page.
+TEST(CodePage, NamesThatAreNotUtf8KeepTheirBytesInPaths)
+{
+    const std::string gbName = std::string(kChineseGb) + ".txt";
+    struct Case {
+        std::string native, component;
+        bool raw;
+        std::string name;
+    };
+    const Case cases[] = {
+        {std::string(kChineseUtf8) + ".txt", gbName, false, gbName},
+        {gbName, "\xFF" + gbName, true, gbName},  // the twin: the same name, another path
+        {"caf\xE9", "\xFF" "caf\xE9", true, "caf_"},
+        {"\xFF\xFE", "\xFF\xFF\xFE", true, "__"},
+        {"\x81\x30x", "\xFF\x81\x30x", true, "_0x"},  // a four-byte character cut short
+        {"a\xE4\xB8", "\xFF" "a\xE4\xB8", true, "a\xE4\xB8"},  // UTF-8 cut short, yet a GB18030 character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.native));
+        bool raw = !c.raw;
+        EXPECT_EQ(SystemPathComponent(c.native, &raw), c.component);
+        EXPECT_EQ(raw, c.raw);
+        EXPECT_EQ(NameOfComponent(c.component), c.name);
+        const std::string native = std::string("/d/") + kChineseUtf8 + "/" + c.native + "/x";
+        const std::string system = std::string("/d/") + kChineseGb + "/" + c.component + "/x";
+        EXPECT_EQ(SystemPath(native), system);
+        EXPECT_EQ(NativePath(system), native);
+    }
+    // Paths without the marker read as they always did (project files keep them).
+    EXPECT_EQ(NativePath(std::string("/d/") + kChineseGb), std::string("/d/") + kChineseUtf8);
+    EXPECT_EQ(SystemPath("/plain/ascii"), "/plain/ascii");
+}
+
 TEST(CodePage, ConvertersAreSafeOnSeveralThreads)
 {
     std::vector<std::thread> threads;
@@ -97,6 +132,36 @@ TEST(CodePage, ConvertersAreSafeOnSeveralThreads)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// Character boundaries by the rules of GB18030, whatever bytes follow a lead byte.
+TEST(CodePage, CharLengthAtFollowsTheCodePagesRules)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> lengths;  // of the characters, front to back
+    };
+    const Case cases[] = {
+        {"a/", {1, 1}},
+        {kChineseGb, {2, 2}},
+        {"\x81\x5C", {2}},                      // a backslash as second byte belongs to its character
+        {"\x81\x40\xFE\x7E\x81\x80\xFE\xFE", {2, 2, 2, 2}},  // the trail ranges' ends
+        {"\xA1/evil", {1, 1, 1, 1, 1, 1}},        // no trail: the lead stands alone, "/" too
+        {"\xA1\x7F\xA1\xFF\xA1 ", {1, 1, 1, 1, 1, 1}},
+        {"\x80\x41\xFF\x41", {1, 1, 1, 1}},        // 0x80 and 0xFF lead nothing
+        {kEmojiGb, {4}},
+        {"\x81\x30\x81\x30\xFE\x39\xFE\x39", {4, 4}},
+        {"\x81\x30/\x30", {1, 1, 1, 1}},            // a four-byte form broken by "/"
+        {"\x81\x30\x81/", {1, 1, 1, 1}},
+        {"\x81\x30\x81", {1, 1, 1}},                // cut off by the end of the text
+        {"\x81", {1}},
+    };
+    for (const auto& [text, lengths] : cases) {
+        std::vector<std::size_t> got;
+        for (std::size_t pos = 0; pos < text.size(); pos += got.back())
+            got.push_back(CharLengthAt(text, pos));
+        EXPECT_EQ(got, lengths) << testing::PrintToString(text);
+    }
 }
 
 TEST(CodePage, CharBoundaryPrefixNeverSplitsACharacter)

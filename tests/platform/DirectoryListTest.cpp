@@ -8,8 +8,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/DirectoryList.h"
+#include "platform/File.h"
 #include "tests/platform/TempDir.h"
 
 using namespace platform;
@@ -134,6 +136,40 @@ TEST_F(DirectoryList, ListsADirectoryWithAChineseName)
     const auto entries = List(systemDir);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.begin()->second.fullPath, systemDir + "/" + kChineseNameGb);
+}
+
+// A name written in GBK beside its UTF-8 twin: both show the same name (the GBK bytes are that
+// name in the code page), yet each entry's path reaches its own file, also through GetEntry.
+TEST_F(DirectoryList, CodePageTwinsShowOneNameAndKeepTheirOwnPaths)
+{
+    ASSERT_EQ(mkdir((dir / "TWINS").c_str(), 0777), 0);
+    dir.Write(std::string("TWINS/") + kChineseNameUtf8, "utf8");
+    dir.Write(std::string("TWINS/") + kChineseNameGb, "gbk");
+    dir.Write("TWINS/caf\xE9", "latin");
+    std::vector<CDirEntry> entries;
+    CFileError error;
+    ASSERT_TRUE(ListDirectory(dir / "TWINS", [&](const CDirEntry& e) { return entries.push_back(e), true; }, error));
+    ASSERT_EQ(entries.size(), 3u);
+    std::map<std::string, std::string> contentByPath;
+    int twins = 0;
+    for (const auto& entry : entries) {
+        twins += entry.name == kChineseNameGb;
+        auto file = OpenFile(entry.fullPath, OpenMode::Read, error);
+        ASSERT_TRUE(file) << testing::PrintToString(entry.fullPath);
+        std::string content(16, '\0');
+        std::size_t n = 0;
+        ASSERT_TRUE(file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(content.data()), content.size()}, n, error));
+        content.resize(n);
+        contentByPath[entry.name + (entry.rawName ? " raw" : "")] = content;
+        CDirEntry again;
+        ASSERT_TRUE(GetEntry(entry.fullPath, again, error));
+        EXPECT_EQ(again.name, entry.name);
+        EXPECT_EQ(again.rawName, entry.rawName);
+    }
+    EXPECT_EQ(twins, 2);
+    EXPECT_EQ(contentByPath, (std::map<std::string, std::string>{{kChineseNameGb, "utf8"},
+                                                                 {std::string(kChineseNameGb) + " raw", "gbk"},
+                                                                 {"caf_ raw", "latin"}}));
 }
 
 TEST_F(DirectoryList, HasSubdirectory)

@@ -92,6 +92,32 @@ TEST_F(RunMode, FailuresAreToldAndStartNothing)
     EXPECT_TRUE(world.processes.started.empty());
 }
 
+// The image is inserted, but a command that cannot be started fails the run and is named.
+TEST_F(RunMode, CommandThatCannotBeStartedFailsTheRun)
+{
+    struct CFailingStart final : platform::IProcesses {
+        explicit CFailingStart(platform::IProcesses& realRef) : real(realRef) {}
+        bool RunAndWait(const platform::CProcessStart& start) override { return real.RunAndWait(start); }
+        bool Start(const platform::CProcessStart&) override { return false; }
+        bool ShellOpen(std::string_view) override { return false; }
+        platform::IProcesses& real;
+    } failing(world.processes);
+    world.services.processes = &failing;
+    EXPECT_FALSE(vdrive::RunAssistant(Document(Record(false)), host, world.services));
+    const auto errors = host.Of(CHostEvent::Kind::FileError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error.path, "/opt/my game/start");
+    EXPECT_EQ(world.Events().size(), 5u);  // the insertion happened
+    // The real platform refuses a program that does not exist, and so does the run.
+    world.services.processes = &platform::Processes();
+    auto missing = Record(false);
+    missing.command = world.dir / "no-such-program";
+    missing.workDir.clear();
+    host.events.clear();
+    EXPECT_FALSE(vdrive::RunAssistant(Document(missing, "m.YCD"), host, world.services));
+    EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 1u);
+}
+
 TEST_F(RunMode, EmptyPathDoesNothing)
 {
     EXPECT_TRUE(vdrive::RunAssistant("", host, world.services));
