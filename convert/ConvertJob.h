@@ -7,7 +7,9 @@
 // at the target's path. In place, the volume moves within the source's file, which is renamed to
 // the target's path once the conversion succeeded; a failure or abort in the middle moves the
 // volume back, so the source stays as it was (a raw image cannot be moved back: once its sectors
-// move, its conversion runs to the end despite an abort).
+// move, its conversion runs to the end despite an abort). The move goes through a journal beside
+// the source (image/Journal.h), which goes after the rename: after a crash at any point, the next
+// open of the source finishes the conversion, rename included, or the move back.
 
 #include <atomic>
 #include <functional>

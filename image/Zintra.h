@@ -81,7 +81,7 @@ public:
     // and is refused. progress and gate may be null; the gate is passed between chunks. False when
     // anything failed (told) or either engine's abort flag or the gate stopped it (untold); in place
     // the source's file is then put back as it was, except a raw one, which cannot be: it finishes
-    // despite an abort, and after a failed read or write it holds a partly moved volume.
+    // despite an abort, and after a failed read or write its journal stays for the next open to finish.
     virtual bool ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progress, core::CJobGate* gate);
 
     // Closes the image. A created image takes its target's name when succeeded, and is deleted when
