@@ -13,14 +13,18 @@ std::string ManualPage(std::string_view programPath, res::Language language)
     return (prefix / "share/zintrax/manual" / res::LanguageCode(language) / "index.html").string();
 }
 
-std::string ThisProgramsManual()
+std::string ManualToOpen(std::string_view programPath, res::Language language)
 {
-    const std::string program = platform::ExecutablePath();
-    const std::string page = ManualPage(program, res::CurrentLanguage());
+    const std::string page = ManualPage(programPath, language);
     std::error_code ec;
     if (std::filesystem::exists(platform::NativePath(page), ec))
         return page;
-    return ManualPage(program, res::Language::Chinese);
+    return ManualPage(programPath, res::Language::Chinese);
+}
+
+std::string ThisProgramsManual()
+{
+    return ManualToOpen(platform::ExecutablePath(), res::CurrentLanguage());
 }
 
 void OpenManual(platform::IProcesses& processes)

@@ -16,8 +16,11 @@ namespace shell {
 // "/usr/bin/zintrax" -> "/usr/share/zintrax/manual/zh_CN/index.html".
 std::string ManualPage(std::string_view programPath, res::Language language);
 
-// The running program's start page in the program's language; the Chinese page when the
-// language has none.
+// The page to open for the program at programPath in language: ManualPage, or the Chinese page
+// when the language has none.
+std::string ManualToOpen(std::string_view programPath, res::Language language);
+
+// ManualToOpen of the running program in the program's language.
 std::string ThisProgramsManual();
 
 // Opens ThisProgramsManual through the desktop's open action. The outcome is not checked: a

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include "tests/platform/TempDir.h"
 
 namespace {
 
@@ -26,6 +29,21 @@ TEST(Manual, BuildTreeHasBothLanguages)
         const std::string page = shell::ManualPage(ZINTRAX_BUILD_DIR "/app/zintrax", language);
         EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
     }
+}
+
+// A language whose pages are not installed falls back to the Chinese ones.
+TEST(Manual, MissingLanguageOpensTheChinesePage)
+{
+    CTempDir dir;
+    const std::string program = dir.Path() + "/bin/zintrax";
+    const auto page = [&](res::Language language) { return shell::ManualPage(program, language); };
+    std::filesystem::create_directories(std::filesystem::path(page(res::Language::Chinese)).parent_path());
+    std::ofstream(page(res::Language::Chinese)) << "<html></html>";
+    EXPECT_EQ(shell::ManualToOpen(program, res::Language::English), page(res::Language::Chinese));
+    std::filesystem::create_directories(std::filesystem::path(page(res::Language::English)).parent_path());
+    std::ofstream(page(res::Language::English)) << "<html></html>";
+    EXPECT_EQ(shell::ManualToOpen(program, res::Language::English), page(res::Language::English));
+    EXPECT_EQ(shell::ManualToOpen(program, res::Language::Chinese), page(res::Language::Chinese));
 }
 
 }  // namespace
