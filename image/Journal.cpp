@@ -14,7 +14,7 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderBytes = 32;
 constexpr std::size_t kRecordHeaderBytes = 28;
 constexpr std::uint32_t kMaxPlanBytes = 40u << 20;  // a step's bytes as a final block, the header, a tail
-constexpr std::uint32_t kMaxRecordBytes = 16u << 20;
+constexpr std::uint32_t kMaxRecordBytes = 32u << 20;
 constexpr std::uint32_t kMaxStepSectors = kMaxRecordBytes / 2048;
 constexpr std::uint32_t kMaxBlocks = 16;
 constexpr std::uint32_t kMaxPathBytes = 4096;
@@ -28,18 +28,23 @@ constexpr std::uint32_t kSaveUndoneText = 61955;
 constexpr std::uint32_t kConversionFinishedText = 61956;
 constexpr std::uint32_t kUnrecoverableText = 61957;
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable()
+// Tables for CRC-32 eight bytes at a time ("slicing by 8"): every moved byte passes through it.
+using CCrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CCrcTables MakeCrcTables()
 {
-    std::array<std::uint32_t, 256> table{};
+    CCrcTables t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CCrcTables kCrc = MakeCrcTables();
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -191,8 +196,16 @@ std::string JournalPath(std::string_view imagePath)
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc)
 {
     crc = ~crc;
-    for (std::uint8_t b : bytes)
-        crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t lo = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                        std::uint32_t(p[3]) << 24);
+        crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
+              kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

@@ -189,6 +189,6 @@ private:
 };
 
 // How many sectors one step of an in-place move journals and writes (tests make it small).
-inline std::uint32_t moveStepSectors = 4096;  // 8 MiB
+inline std::uint32_t moveStepSectors = 16384;  // 32 MiB: few flushes, each of them costs a disk round trip
 
 }  // namespace image

@@ -94,6 +94,11 @@ TEST(JournalFormat, ChecksumIsTheZipCrc32)
     const std::string text = "123456789";
     EXPECT_EQ(image::Crc32({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), 0xCBF43926u);
     EXPECT_EQ(image::Crc32({}), 0u);
+    std::vector<std::uint8_t> bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    EXPECT_EQ(image::Crc32(bytes), 0x1ED57BB9u);
+    EXPECT_EQ(image::Crc32(std::span(bytes).subspan(500), image::Crc32(std::span(bytes).first(500))), 0x1ED57BB9u);
 }
 
 TEST_F(Journal, NoJournalOpensAsItIs)
