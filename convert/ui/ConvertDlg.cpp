@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,8 +152,15 @@ CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
       host(hostRef),
       converter(hostRef),
       sink(std::make_unique<CSink>(*this)),
-      relay(new QObject(this))
+      relay(new QObject(this)),
+      askLater(new QTimer(this))
 {
+    askLater->setSingleShot(true);
+    askLater->setInterval(0);
+    connect(askLater, &QTimer::timeout, this, [this] {
+        if (running)
+            Cancel();
+    });
     const QIcon windowIcon = resui::Icon(kWindowIcon);
     if (!windowIcon.isNull())
         setWindowIcon(windowIcon);
@@ -527,6 +535,8 @@ void CConvertDlg::Convert()
     made->progress = sink.get();
     convert::CConvertJob* const starting = made.get();
     cannotStop = false;
+    totalKnown = false;
+    cancelWanted = false;
     const bool started = converter.Start(std::move(made), [this](bool) {
         // Queued behind the last report, so the dialog has shown everything before it ends.
         QMetaObject::invokeMethod(relay, [this] { OnEnded(); }, Qt::QueuedConnection);
@@ -546,11 +556,16 @@ void CConvertDlg::OnTotal(std::uint64_t bytes)
     // The worker waits in this call: it has opened the source, so the geometry stands.
     if (job)
         cannotStop = StopsOnlyAtItsEnd(*job);
+    totalKnown = true;
     bytesDone = 0;
     lastPercent = -1;
     bytesTotal = bytes;
     percent->setText(QStringLiteral("0%"));
     bar->setValue(0);
+    // Asked to cancel before this was known: the question can now say what Yes will do. It opens
+    // once this report has returned, from a timer rather than from within the worker's call.
+    if (std::exchange(cancelWanted, false))
+        askLater->start();
 }
 
 void CConvertDlg::OnAdvance(std::uint64_t bytes)
@@ -585,6 +600,7 @@ void CConvertDlg::OnEnded()
     job = nullptr;
     running = false;
     cannotStop = false;
+    cancelWanted = false;
     SetBusy(false);
     Q_EMIT Ended(converted);
 }
@@ -632,6 +648,12 @@ void CConvertDlg::Cancel()
 {
     if (asking)
         return;
+    // In place, whether the conversion can stop is known once the worker has opened the source
+    // and reports the total (before anything moves); the question waits for that.
+    if (job && job->inPlace && !totalKnown) {
+        cancelWanted = true;
+        return;
+    }
     pauseButton->show();
     resumeButton->hide();
     converter.Pause();

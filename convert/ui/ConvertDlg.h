@@ -30,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace components {
@@ -140,6 +141,7 @@ private:
     convert::CConverter converter;
     std::unique_ptr<CSink> sink;
     QObject* relay;  // receives the worker's calls, so they pass by themselves when the dialog goes
+    QTimer* askLater;  // the cancel question that waited for the worker's total
     convert::CConvertJob* job = nullptr;  // the running job (the converter owns it)
     std::function<void()> helpOpener;
     QEventLoop* endWait = nullptr;  // the destructor waits in it for the worker's end
@@ -149,6 +151,8 @@ private:
     bool endPending = false;    // the end arrived while the question was open
     bool closing = false;       // the destructor runs: reports are no longer shown
     bool cannotStop = false;    // a raw image moves in place: stopping halfway would ruin it
+    bool totalKnown = false;    // the worker has opened the source and told the total
+    bool cancelWanted = false;  // Cancel came before that, in place: it is asked then
     int lastPercent = -1;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;

@@ -629,6 +629,42 @@ private Q_SLOTS:
         QCOMPARE(asked, QStringList{components::Text(CConvertDlg::kReallyAbort)});
     }
 
+    void CancelBeforeTheSourceIsOpenAsksTheRightQuestion_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("raw: it runs to its end") << true;
+        QTest::newRow("cooked: it stops") << false;
+    }
+    void CancelBeforeTheSourceIsOpenAsksTheRightQuestion()
+    {
+        // Esc at once after Convert, before the worker has opened the source: the question waits
+        // until the worker knows what the source is, and says what Yes will do.
+        QFETCH(bool, raw);
+        const QByteArray cooked = Make(QStringLiteral("disc.iso"));
+        if (raw)
+            WriteAll(Path(QStringLiteral("disc.iso")), ToRaw(cooked));
+        const QByteArray source = ReadAll(Path(QStringLiteral("disc.iso")));
+        testing_support::CScriptedHost host;
+        CConvertDlg dialog(host);
+        ShowActive(dialog);
+        Prepare(dialog, "ISO", Path(QStringLiteral("disc.iso")), "FCD", {}, true);
+        answer = host::Answer::Yes;
+        QSignalSpy ended(&dialog, &CConvertDlg::Ended);
+        Control<QPushButton>(dialog, CConvertDlg::kConvert)->click();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(asked.isEmpty());
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(asked, QStringList{components::Text(raw ? CConvertDlg::kReallyAbortRawInPlace : CConvertDlg::kReallyAbort)});
+        QCOMPARE(ended.constFirst().constFirst().toBool(), raw);
+        if (raw) {
+            QCOMPARE(Files(), QStringList{QStringLiteral("disc.FCD")});
+            QCOMPARE(ReadAll(Path(QStringLiteral("disc.FCD"))), Reference(QStringLiteral("FCD")));
+        } else {
+            QCOMPARE(Files(), QStringList{QStringLiteral("disc.iso")});
+            QCOMPARE(ReadAll(Path(QStringLiteral("disc.iso"))), source);
+        }
+    }
+
     void FailuresEndIdleAndLeaveNothing()
     {
         struct CCase {
@@ -679,16 +715,16 @@ private Q_SLOTS:
         auto dialog = std::make_unique<CConvertDlg>(host);
         ShowActive(*dialog);
         Prepare(*dialog, "VCD", Path(QStringLiteral("s.vcd")), "FCD", Path(QStringLiteral("t")), false);
-        bool destroyed = false;
+        // Held at its next step, the conversion goes with the dialog: it stops and leaves nothing.
+        bool paused = false;
         AtFirstPercent(*dialog, [&] {
-            // Destroyed from within the worker's report: the report ends, the worker stops.
-            QTimer::singleShot(0, [&] {
-                dialog.reset();
-                destroyed = true;
-            });
+            Control<QPushButton>(*dialog, CConvertDlg::kPause)->click();
+            paused = true;
         });
         Control<QPushButton>(*dialog, CConvertDlg::kConvert)->click();
-        QTRY_VERIFY(destroyed);
+        QTRY_VERIFY(paused);
+        QVERIFY(dialog->Running());
+        dialog.reset();
         QCOMPARE(Files(), QStringList{QStringLiteral("s.vcd")});
         QCOMPARE(ReadAll(Path(QStringLiteral("s.vcd"))), source);
     }
