@@ -40,6 +40,10 @@ install(FILES ${ZINTRAX_DIST}/completion/zintrax-cli.bash
 install(DIRECTORY ${ZINTRAX_DIST}/manual/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zintrax/manual)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/share/zintrax)
 file(CREATE_LINK ${ZINTRAX_DIST}/manual ${PROJECT_BINARY_DIR}/share/zintrax/manual SYMBOLIC)
+# The icon file that the assistant's icon chooser offers first (res/ui writes it there in the build).
+if(ZINTRAX_GUI)
+    install(FILES ${ZINTRAX_ICON_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/zintrax)
+endif()
 
 # The Debian package: dependencies computed from the executables, not listed by hand.
 set(CPACK_GENERATOR DEB)
@@ -57,7 +61,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk")
+# Qt loads its platform plugins at run time, where no dependency tool sees them; the computed
+# dependencies are added to this one.
+if(ZINTRAX_GUI)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
+# The desktop's open action (the manual), the CJK font, Qt's own texts in Chinese, an icon theme
+# for the file types.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, adwaita-icon-theme")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 include(CPack)
 

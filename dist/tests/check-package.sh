@@ -19,6 +19,9 @@ case $depends in
 *libc6*) ;;
 *) fail "the package's dependencies were not computed: '$depends'" ;;
 esac
+if [[ $depends == *libqt6gui6* && $depends != *qt6-qpa-plugins* ]]; then
+    fail "the windows need Qt's platform plugins, which the package does not depend on: '$depends'"
+fi
 
 # Each dependency is met on this machine (the same Debian the package is for).
 IFS=',' read -ra deps <<<"$depends"
