@@ -27,6 +27,7 @@ constexpr std::size_t kCheckChunk = 1u << 16;
 constexpr std::uint32_t kSaveUndoneText = 61955;
 constexpr std::uint32_t kConversionFinishedText = 61956;
 constexpr std::uint32_t kUnrecoverableText = 61957;
+constexpr std::uint32_t kConversionUndoneText = 61958;
 
 // Tables for CRC-32 eight bytes at a time ("slicing by 8"): every moved byte passes through it.
 using CCrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -606,8 +607,10 @@ bool RecoverInterruptedWrite(host::IHost& host, std::string_view imagePath)
         return refuse(&error);
     if (!DiscardJournal(imagePath, error))
         return refuse(&error);
-    const std::string finished[] = {std::string(imagePath), renamed ? plan.renameTo : std::string(imagePath)};
-    host.ShowMessage(kConversionFinishedText, finished, host::Buttons::Ok, host::Icon::Information, host::Answer::Ok);
+    // A move that keeps the file's name is the move back of a conversion that was stopped.
+    const std::string finished[] = {std::string(imagePath), plan.renameTo};
+    host.ShowMessage(renamed ? kConversionFinishedText : kConversionUndoneText, std::span(finished, renamed ? 2 : 1),
+                     host::Buttons::Ok, host::Icon::Information, host::Answer::Ok);
     // Under its new name the image is another type's: this open, by the old name, cannot go on.
     return !renamed;
 }

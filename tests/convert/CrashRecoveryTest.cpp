@@ -139,14 +139,14 @@ protected:
         WriterTest::SetUp();
         fs.failOverwrites = false;
         AddFile(0, "README.TXT", std::string(5000, 'r'));
-        std::string data(1 << 20, '\0');
+        std::string data(512 << 10, '\0');
         for (std::size_t i = 0; i + 4 <= data.size(); i += 4)
             std::memcpy(data.data() + i, &i, 4);
         AddFile(AddDir(0, "DIR"), "DATA.BIN", data);
         dir = fsys::temp_directory_path() / ("zintrax-crash-" + std::to_string(getpid()));
         fsys::remove_all(dir);
         fsys::create_directories(dir);
-        image::moveStepSectors = 16;  // some thirty steps
+        image::moveStepSectors = 8;  // some thirty steps
     }
     void TearDown() override
     {
@@ -257,7 +257,7 @@ TEST_F(CrashRecovery, SaveInPlaceIsWholeOrUndone)
 {
     const auto oldBytes = Built("edit.iso");
     const fsys::path imagePath = dir / "edit.iso", replacement = dir / "new.bin";
-    std::vector<std::uint8_t> content(1 << 20);
+    std::vector<std::uint8_t> content(512 << 10);
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<std::uint8_t>(i * 7 + 3);
     auto prepare = [&] {
@@ -275,7 +275,7 @@ TEST_F(CrashRecovery, SaveInPlaceIsWholeOrUndone)
             if (item->Name() == "README.TXT")
                 doc.EmptyItem(i);
             else if (item->Name() == "DATA.BIN")
-                doc.Replace(i, replacement.string(), false, 600000);
+                doc.Replace(i, replacement.string(), false, 300000);
         }
         (void)doc.RenameVolume("SAVED");
         doc.SetModified(true);

@@ -19,6 +19,7 @@ constexpr const char* kImage = "/img/disc.iso";
 constexpr std::uint32_t kUndoneText = 61955;
 constexpr std::uint32_t kFinishedText = 61956;
 constexpr std::uint32_t kUnrecoverableText = 61957;
+constexpr std::uint32_t kPutBackText = 61958;
 
 std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed)
 {
@@ -296,8 +297,11 @@ TEST_F(Journal, InterruptedMoveIsFinished)
                 EXPECT_TRUE(fs.Contents(renamed ? c.renameTo : kImage) == whole);
                 EXPECT_FALSE(fs.Exists(journalPath));
                 EXPECT_EQ(fs.Exists(kImage), !renamed);
-                EXPECT_EQ(MessageIds(), std::vector<std::uint32_t>{kFinishedText});
-                EXPECT_EQ(host.events.back().args, (std::vector<std::string>{kImage, renamed ? c.renameTo : kImage}));
+                // Keeping its name, the move is the move back of a stopped conversion.
+                EXPECT_EQ(MessageIds(), std::vector<std::uint32_t>{renamed ? kFinishedText : kPutBackText});
+                const std::vector<std::string> told =
+                    renamed ? std::vector<std::string>{kImage, c.renameTo} : std::vector<std::string>{kImage};
+                EXPECT_EQ(host.events.back().args, told);
             }
         }
     }
