@@ -144,6 +144,7 @@ bool CConverter::EndJob(bool converted)
     // goes only then: after a crash before, the next open of the source finishes with the rename.
     if (converted && job->inPlace && job->source->imagePath != job->targetPath) {
         platform::CFileError error;
+        (void)image::DiscardJournal(job->targetPath, error);  // one of the file replaced is not the new file's
         if (!platform::RenameFile(job->source->imagePath, job->targetPath, error)) {
             host.ReportFileError(error, host::Icon::Error);
             ok = false;

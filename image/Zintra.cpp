@@ -173,6 +173,8 @@ bool CZintra::CloseFile(bool succeeded, bool deleteOnFailure)
         ok = succeeded = false;
     }
     imageFile.reset();
+    if (succeeded && !tempPath.empty())  // a journal left by the image this one replaces is not its own
+        (void)DiscardJournal(imagePath, error);
     const std::string written = tempPath.empty() ? imagePath : tempPath;
     if (!succeeded && deleteOnFailure) {
         if (!platform::DeleteFile(written, error)) {

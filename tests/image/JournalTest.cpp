@@ -345,6 +345,20 @@ TEST_F(Journal, StaleAndDamagedMoveJournals)
     EXPECT_TRUE(host.events.empty());
 }
 
+// An image built or converted over one with a journal beside it replaces that image: the journal,
+// left by an interrupted write into the old one, must not be applied to the new one.
+TEST_F(Journal, ANewImageDropsTheJournalOfTheOneItReplaces)
+{
+    fs.SetContents(kImage, Pattern(4096, 1));
+    fs.SetContents(journalPath, UndoJournal(4096, {{0, Pattern(100, 2)}}));
+    auto engine = image::CImageTypeList().CreateEngine(kImage, host);
+    ASSERT_TRUE(engine->OpenFile(platform::OpenMode::Create, false, {}));
+    EXPECT_TRUE(fs.Exists(journalPath));  // until the new image is complete
+    ASSERT_TRUE(engine->CloseFile(true, true));
+    EXPECT_FALSE(fs.Exists(journalPath));
+    EXPECT_TRUE(host.events.empty());
+}
+
 // A save's writes are gathered: the old bytes of a batch are journaled and flushed once, then the
 // batch is written; a read of a range still pending sees the new bytes; Commit leaves no journal.
 TEST_F(Journal, SaveJournalsOldBytesBeforeWriting)
