@@ -151,13 +151,16 @@ void CFrameA::CreateStatusBar()
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    const auto pane = [panel, layout](int id, int width) {
+    // The panes' widths fit a font whose Chinese characters are 12 pixels wide: they grow with the
+    // font in use.
+    const double scale = std::max(1.0, bar->fontMetrics().horizontalAdvance(QChar(0x4E2D)) / 12.0);
+    const auto pane = [panel, layout, scale](int id, int width) {
         auto* label = new QLabel(panel);
         label->setObjectName(QString::number(id));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         if (width > 0)
-            label->setFixedWidth(width);
+            label->setFixedWidth(static_cast<int>(width * scale + 0.5));
         layout->addWidget(label, width > 0 ? 0 : 1);
         return label;
     };
