@@ -104,6 +104,8 @@ void CFrameX::AddStatusWidgets(QStatusBar* bar)
     meter = new CCapacityMeter([this] { return TakeProjectSizeSnapshot(document.Tree()); },
                                [this] { return !DialogOpen(); }, bar);
     bar->addPermanentWidget(meter);
+    // The first count once the window stands and its settings (the exclusion rules) are loaded.
+    QTimer::singleShot(0, meter, &CCapacityMeter::Recount);
 }
 
 void CFrameX::UpdateAllViews(QObject* except)

@@ -106,6 +106,10 @@ private Q_SLOTS:
         // A first start: the details view and a tree pane of 250 pixels.
         QCOMPARE(frame.List()->Mode(), 1);
         QCOMPARE(application.Document()->settings.TreeW, 250);
+        // The capacity meter counts the empty project without being asked.
+        QTRY_VERIFY(frame.CapacityMeter()->HasCount());
+        QVERIFY(frame.CapacityMeter()->ProjectBytes() < 64 * 2048);
+        QVERIFY(!frame.CapacityMeter()->OverLimit());
         frame.close();
     }
 
