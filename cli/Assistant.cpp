@@ -71,8 +71,8 @@ int AssistantNew(const std::vector<std::string>& args)
     }
     if (document.empty())
         return UsageError("assistant new needs DOC.YCD");
-    if (type != "1" && type != "2" && type != "3")
-        return UsageError("--type must be 1 (Logicraft), 2 (Fantom) or 3 (Paragon)");
+    if (type != "1" && type != "2" && type != "3" && type != "4")
+        return UsageError("--type must be 1 (Logicraft), 2 (Fantom), 3 (Paragon) or 4 (Linux loop device)");
     if (drive.empty() || !std::isalpha(static_cast<unsigned char>(drive[0])) || (drive.size() > 1 && drive != std::string(1, drive[0]) + ":"))
         return UsageError("--drive needs a drive letter A-Z");
     if (image.empty())

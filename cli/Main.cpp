@@ -39,7 +39,7 @@ const char kUsage[] =
     "      within SOURCE's file and renames it to TARGET\n"
     "  run DOC.YCD\n"
     "      inserts the assistant document's image into its emulator's drive, then starts its command\n"
-    "  assistant new DOC.YCD --type 1|2|3 --drive X --image PATH [--command C] [--workdir D]\n"
+    "  assistant new DOC.YCD --type 1|2|3|4 --drive X --image PATH [--command C] [--workdir D]\n"
     "                [--autorun] [--icon FILE[,INDEX]]\n"
     "      a new assistant document (type 1 Logicraft, 2 Fantom, 3 Paragon; the icon from an icon\n"
     "      file or a program's icon group INDEX)\n"

@@ -20,6 +20,7 @@ constexpr std::uint32_t kUntitled = 177;          // "无标题"
 constexpr std::uint32_t kNoImage = 61359;         // "请指定待插入的虚拟光盘文件！"
 constexpr std::uint32_t kNoDrive = 61360;         // "请指定虚拟光盘驱动器符号！"
 constexpr std::uint32_t kInsertFailed = 61369;    // "试图插入虚拟光盘时出现错误。…"
+constexpr std::uint32_t kUnknownType = 61997;     // "这个光盘助手使用的虚拟光驱类型（%1）本程序不认识…"
 
 std::string_view Trim(std::string_view text)
 {
@@ -320,18 +321,33 @@ bool RunAssistant(std::string_view path, host::IHost& host, const CDriveServices
         return false;
     }
     const AssistantRecord& r = document.record;
-    const auto controller = CDriveTypeList().Create(r.typeCode, services);
-    if (!controller || !controller->Insert(r.imagePath, r.driveLetter, r.allowAutorun != 0)) {
-        host.ShowMessage(kInsertFailed, host::Buttons::Ok, host::Icon::Error);
+    // A drive type of a later program is not guessed at: nothing runs.
+    const CDriveTypeList types;
+    if (types.ByCode(r.typeCode) == nullptr) {
+        const std::string code = std::to_string(r.typeCode);
+        host.ShowMessage(kUnknownType, {&code, 1}, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
         return false;
     }
+    const auto controller = types.Create(r.typeCode, services);
+    if (!controller || !controller->Insert(r.imagePath, r.driveLetter, r.allowAutorun != 0)) {
+        if (controller && controller->failureMessage != 0) {
+            const std::string argument = controller->failureArgument;
+            host.ShowMessage(controller->failureMessage, {&argument, 1}, host::Buttons::Ok, host::Icon::Error,
+                             host::Answer::Ok);
+        } else {
+            host.ShowMessage(kInsertFailed, host::Buttons::Ok, host::Icon::Error);
+        }
+        return false;
+    }
+    // Without a working directory of its own, the command starts where the disc's files are.
+    const std::string workDir = r.workDir.empty() ? controller->DiscDirectory() : r.workDir;
     // With autorun allowed the disc starts its own program; the command is for discs that do not.
     if (!r.command.empty() && r.allowAutorun == 0) {
         auto argv = platform::SplitCommandLine(r.command);
         const std::string program = argv.empty() ? r.command : argv[0];
         // A command that cannot be started (no such program, no permission, no such working
         // directory) is the run's failure, named so that the document can be put right.
-        if (argv.empty() || !services.processes->Start({std::move(argv), r.workDir, false})) {
+        if (argv.empty() || !services.processes->Start({std::move(argv), workDir, false})) {
             host.ReportFileError({platform::FileErrorCause::Generic, program, 0});
             return false;
         }

@@ -104,7 +104,9 @@ private:
 // The run mode: inserts the document's image through its emulator's controller, then starts its
 // command (split by the Windows rules, without a shell) unless autorun is allowed. An empty path
 // does nothing. False, told to the user, when the document cannot be read (file error), is not
-// valid (173) or the insertion fails (61369).
+// valid (173), names a drive type this program does not know (61997), or the insertion fails
+// (61369, or the controller's own reason). A command without a working directory starts in the
+// disc's folder when the controller knows one (the loop device's mount point).
 bool RunAssistant(std::string_view path, host::IHost& host, const CDriveServices& services);
 
 // The title's name part for a document path: its file name without the last four characters

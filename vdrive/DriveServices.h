@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "platform/Desktop.h"
 #include "platform/Process.h"
@@ -22,6 +23,11 @@ struct CDriveServices {
     std::chrono::milliseconds pause{2000};
     // How the pause is spent; empty: the calling thread sleeps.
     std::function<void(std::chrono::milliseconds)> sleep;
+    // Where the loop device drive looks for the system's loop devices and mounts, and how long it
+    // waits for a mount to come up.
+    std::string loopDevices = "/sys/block";
+    std::string mountTable = "/proc/self/mounts";
+    std::chrono::milliseconds mountWait{15000};
 };
 
 // The process's own services: the registry store of the environment, real processes, the

@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 #include "res/Strings.h"
+#include "vdrive/VdriverLoop.h"
 
 namespace vdrive {
 
@@ -25,6 +26,7 @@ constexpr CTypeRow kRows[] = {
     {&Make<CVdriverLogicraft>, 156, 1, 61353, 61354},
     {&Make<CVdriverFantom>, 162, 2, 61355, 61356},
     {&Make<CVdriverParagon>, 158, 3, 61357, 61358},
+    {&Make<CVdriverLoop>, 163, 4, 61990, 61991},
 };
 
 

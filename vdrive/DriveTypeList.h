@@ -23,7 +23,8 @@ struct CDriveType {
 
 class CDriveTypeList {
 public:
-    // The three families; an entry whose class or label is missing is left out.
+    // The three emulator families and this platform's loop device; an entry whose class or label
+    // is missing is left out.
     CDriveTypeList();
 
     const std::vector<CDriveType>& Entries() const { return entries; }

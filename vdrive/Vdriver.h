@@ -4,6 +4,7 @@
 // is made for one insertion and dropped right after it; it keeps nothing between calls.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,15 @@ public:
     virtual int Query() const { return 0; }
     // Fills images with the images the emulator has registered and returns their number.
     virtual std::size_t ImageList();
+    // The folder that holds the inserted disc's files, when the controller knows it (a mount
+    // point); empty otherwise.
+    virtual std::string DiscDirectory() const { return {}; }
 
     std::vector<std::string> images;  // system code page
+    // Why Insert failed, when the controller knows better than the caller's general message: a
+    // string number and its "%1" argument (system code page); 0 otherwise.
+    std::uint32_t failureMessage = 0;
+    std::string failureArgument;
 
 protected:
     // Runs each argument vector in turn, each on a worker thread that signals the end of its run,

@@ -29,6 +29,8 @@ constexpr CNamedPicture kIcons[] = {
     {158, "type-cdi"},
     {159, "type-vdi"},
     {160, "type-vaporcd"},
+    {162, "drive-fantom"},
+    {163, "drive-loop"},
     {165, "browse"},
     {205, "mark-unchanged"},
     {206, "mark-emptied"},

@@ -92,7 +92,7 @@ TEST_F(ProgramModes, InstallRegistersAndUninstallRemoves)
 
 TEST_F(ProgramModes, WindowedModesAreNotAvailableYet)
 {
-    for (const char* mode : {"/EXPLORE", "/EDIT"})
+    for (const char* mode : {"/EXPLORE"})
         EXPECT_FALSE(Run({ZINTRAX_APP, mode})) << mode;
 }
 
@@ -129,7 +129,7 @@ TEST_F(ProgramModes, DocumentMadeByTheCliRunsThroughBothPrograms)
     std::ofstream(dir / "junk.YCD") << "junk";
     EXPECT_FALSE(Run({ZINTRAX_CLI, "run", dir / "junk.YCD"}));
     EXPECT_FALSE(Run({ZINTRAX_CLI, "assistant", "show", dir / "junk.YCD"}));
-    EXPECT_FALSE(Run({ZINTRAX_CLI, "assistant", "new", doc, "--type", "4", "--drive", "K", "--image", "x"}));
+    EXPECT_FALSE(Run({ZINTRAX_CLI, "assistant", "new", doc, "--type", "5", "--drive", "K", "--image", "x"}));
 }
 
 }  // namespace

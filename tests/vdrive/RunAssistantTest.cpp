@@ -81,7 +81,7 @@ TEST_F(RunMode, FailuresAreToldAndStartNothing)
         std::vector<std::uint32_t> messages;
         std::size_t fileErrors;
     };
-    for (const CCase& c : {CCase{Document(missingImage, "a.YCD"), {61369}, 0}, CCase{Document(unknownType, "b.YCD"), {61369}, 0},
+    for (const CCase& c : {CCase{Document(missingImage, "a.YCD"), {61369}, 0}, CCase{Document(unknownType, "b.YCD"), {61997}, 0},
                            CCase{world.dir / "junk.YCD", {173}, 0}, CCase{world.dir / "absent.YCD", {}, 1}}) {
         host.events.clear();
         EXPECT_FALSE(vdrive::RunAssistant(c.path, host, world.services)) << c.path;

@@ -1,4 +1,5 @@
 #include "vdrive/Vdriver.h"
+#include "vdrive/VdriverLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -146,17 +147,18 @@ TEST_F(Controllers, FantomImageListHoldsEachLocationValue)
     EXPECT_EQ(paragon.ImageList(), 0u);
 }
 
-TEST(DriveTypeList, ThreeFamiliesInOrderWithTheirLookups)
+TEST(DriveTypeList, FamiliesAndTheLoopDeviceInOrderWithTheirLookups)
 {
     const vdrive::CDriveTypeList list;
-    ASSERT_EQ(list.Entries().size(), 3u);
+    ASSERT_EQ(list.Entries().size(), 4u);
     struct CRow {
         std::uint8_t code;
         std::uint32_t icon;
         const char* label;
     };
-    const CRow rows[] = {{1, 156, "Logicaft 虚拟光驱"}, {2, 162, "Fantom 虚拟光驱"}, {3, 158, "Paragon 虚拟光驱"}};
-    for (std::size_t i = 0; i < 3; ++i) {
+    const CRow rows[] = {{1, 156, "Logicaft 虚拟光驱"}, {2, 162, "Fantom 虚拟光驱"}, {3, 158, "Paragon 虚拟光驱"},
+                         {4, 163, "Linux 循环设备"}};
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(list.Entries()[i].code, rows[i].code);
         EXPECT_EQ(list.Entries()[i].icon, rows[i].icon);
         EXPECT_EQ(list.Entries()[i].label, rows[i].label);
@@ -166,12 +168,13 @@ TEST(DriveTypeList, ThreeFamiliesInOrderWithTheirLookups)
     EXPECT_EQ(list.ByLabel("fANTOM 虚拟光驱"), &list.Entries()[1]);
     EXPECT_EQ(list.ByLabel("Fantom"), nullptr);
     EXPECT_EQ(list.ByCode(0), nullptr);
-    EXPECT_EQ(list.ByCode(4), nullptr);
+    EXPECT_EQ(list.ByCode(5), nullptr);
 
     CDriveWorld world;
     EXPECT_NE(dynamic_cast<vdrive::CVdriverLogicraft*>(list.Create(1, world.services).get()), nullptr);
     EXPECT_NE(dynamic_cast<vdrive::CVdriverFantom*>(list.Create(2, world.services).get()), nullptr);
     EXPECT_NE(dynamic_cast<vdrive::CVdriverParagon*>(list.Create(3, world.services).get()), nullptr);
+    EXPECT_NE(dynamic_cast<vdrive::CVdriverLoop*>(list.Create(4, world.services).get()), nullptr);
     EXPECT_EQ(list.Create(9, world.services), nullptr);
 }
 

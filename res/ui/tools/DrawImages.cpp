@@ -419,6 +419,8 @@ const std::map<char, std::vector<const char*>> kLetters = {
     {'C', {".####", "#....", "#....", "#....", ".####"}},
     {'D', {"####.", "#...#", "#...#", "#...#", "####."}},
     {'P', {"####.", "#...#", "####.", "#....", "#...."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#.."}},
+    {'L', {"#....", "#....", "#....", "#....", "#####"}},
 };
 
 void DrawTypeBadge(QImage& image, const Tone& tone, char letter)
@@ -961,6 +963,9 @@ std::vector<CNamedImage> Pictures()
     images.push_back({"type-cdi", TypeIcon(kOrange, 'C')});
     images.push_back({"type-vdi", TypeIcon(kPurple, 'D')});
     images.push_back({"type-vaporcd", TypeIcon(kTeal, 'P')});
+    // The assistant's drive types without an image type of their own: Fantom CD and the loop device.
+    images.push_back({"drive-fantom", TypeIcon(kBlue, 'T')});
+    images.push_back({"drive-loop", TypeIcon(kBrown, 'L')});
     images.push_back({"browse", Browse()});
     images.push_back({"browse-folder", BrowseFolder()});
     images.push_back({"mark-unchanged", MarkUnchanged()});
