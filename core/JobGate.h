@@ -29,24 +29,26 @@ public:
     {
         {
             std::lock_guard lock(mutex);
-            aborted = true;
+            aborted = 1;
         }
         changed.notify_all();
     }
-    bool Aborted() const { return aborted.load(); }
+    bool Aborted() const { return aborted.load() != 0; }
+    // The abort flag itself, for the disc tree's recursive operations, which read it between items.
+    const std::atomic<int>* AbortFlag() const { return &aborted; }
     // Worker, between steps: waits while paused; false once aborted.
     bool Checkpoint()
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return !paused || aborted.load(); });
-        return !aborted.load();
+        changed.wait(lock, [this] { return !paused || aborted.load() != 0; });
+        return aborted.load() == 0;
     }
 
 private:
     std::mutex mutex;
     std::condition_variable changed;
     bool paused = false;
-    std::atomic<bool> aborted{false};
+    std::atomic<int> aborted{0};
 };
 
 }  // namespace core
