@@ -51,7 +51,7 @@ std::string PathOf(const explore::CDocumentE& doc, std::uint32_t index)
 {
     std::string path;
     for (std::uint32_t i = index; i != 0; i = doc.Tree().GetItem(i)->parent)
-        path = "/" + Printable(platform::FromSystem(doc.Tree().GetItem(i)->Name())) + path;
+        path = std::string("/").append(Printable(platform::FromSystem(doc.Tree().GetItem(i)->Name()))).append(path);
     return path.empty() ? "/" : path;
 }
 

@@ -131,7 +131,7 @@ void CBuildProgressModel::CancelDeclined()
 
 std::string CBuildProgressModel::MainWindowTitle() const
 {
-    return "[" + std::to_string(lastPercent) + "%] " + mainTitle;
+    return std::string("[").append(std::to_string(lastPercent)).append("%] ").append(mainTitle);
 }
 
 std::string CBuildProgressModel::DialogTitle() const

@@ -70,7 +70,7 @@ std::vector<std::string> CRecentFileList::MenuTexts(std::string_view currentDire
 {
     std::vector<std::string> out;
     for (std::size_t j = 0; j < entries.size(); ++j) {
-        std::string text = "&" + std::to_string((j + 1) % 10) + " ";
+        std::string text = std::string("&").append(std::to_string((j + 1) % 10)).append(" ");
         for (const char c : DisplayName(entries[j], currentDirectory)) {
             text += c;
             if (c == '&')
