@@ -4,6 +4,7 @@
 #ifdef ZINTRAX_WITH_WINDOWS
 #include <QApplication>
 
+#include "app/AssistantRunMode.h"
 #include "app/MainApp.h"
 #endif
 
@@ -45,16 +46,24 @@ int main(int argc, char** argv)
         (void)shell::UnregisterDesktop(shell::DefaultDesktopPaths(), platform::Processes());
         return 0;
     case shell::StartMode::AssistantRun: {
+#ifdef ZINTRAX_WITH_WINDOWS
+        // Started from the desktop there is no terminal to read: the messages come as boxes.
+        if (app::DisplayAvailable()) {
+            QApplication application(argc, argv);
+            return app::RunAssistantWithMessages(platform::ToSystem(choice.path), vdrive::DefaultDriveServices()) ? 0 : 1;
+        }
+#endif
         app::CConsoleHost host;
         return vdrive::RunAssistant(platform::ToSystem(choice.path), host, vdrive::DefaultDriveServices()) ? 0 : 1;
     }
 #ifndef ZINTRAX_WITH_WINDOWS
     case shell::StartMode::Converter: return NotAvailable("converter", 1);
+    case shell::StartMode::AssistantEditor: return NotAvailable("assistant editor", 1);
 #endif
     case shell::StartMode::Explorer: return NotAvailable("explorer", 1);
-    case shell::StartMode::AssistantEditor: return NotAvailable("assistant editor", 1);
 #ifdef ZINTRAX_WITH_WINDOWS
     case shell::StartMode::Converter:
+    case shell::StartMode::AssistantEditor:
 #endif
     case shell::StartMode::Install:
     case shell::StartMode::Builder:

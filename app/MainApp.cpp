@@ -21,6 +21,7 @@
 #include "res/ui/Images.h"
 #include "shell/Manual.h"
 #include "shell/Registration.h"
+#include "vdrive/ui/AssistantDlg.h"
 
 namespace app {
 
@@ -66,8 +67,8 @@ bool CMainApp::Start()
     components::DialogEnvironment().noTips = document->settings.NoTips != 0;
     components::DialogEnvironment().opened = [this] { frame->DialogOpened(); };
     components::DialogEnvironment().closed = [this] { frame->DialogClosed(); };
-    // The converter is the program's only window: the builder's frame stays hidden.
-    if (choice.mode == shell::StartMode::Converter)
+    // The converter and the assistant are the program's only window: the builder's frame stays hidden.
+    if (choice.mode == shell::StartMode::Converter || choice.mode == shell::StartMode::AssistantEditor)
         return true;
     // The recent files are rebuilt each time the File menu opens (a failed entry goes then).
     QObject::connect(frame->Commands().FileMenu(), &QMenu::aboutToShow, frame.get(), [this] { RebuildRecentMenu(); });
@@ -102,6 +103,8 @@ int CMainApp::Run()
         return 1;
     if (choice.mode == shell::StartMode::Converter)
         return RunConverter();
+    if (choice.mode == shell::StartMode::AssistantEditor)
+        return RunAssistantEditor();
     QApplication::exec();
     if (recent)
         recent->Save(platform::CRegistry::Instance(), kApplicationKey);
@@ -114,6 +117,19 @@ int CMainApp::RunConverter()
     dialog.SetStandalone(true);
     dialog.SetHelpOpener([this] { (void)OnCommand(57670); });
     // The conversion's messages stand over the dialog, not over the hidden frame.
+    host->SetOwner(&dialog);
+    dialog.exec();
+    host->SetOwner(frame.get());
+    return 0;
+}
+
+int CMainApp::RunAssistantEditor()
+{
+    // Opening the document may tell errors before the dialog shows: not over the hidden frame.
+    host->SetOwner(nullptr);
+    vdrive::ui::CAssistantDlg dialog(*host, platform::CRegistry::Instance(), platform::ToSystem(choice.path));
+    dialog.SetStandalone(true);
+    dialog.SetHelpOpener([this] { (void)OnCommand(57670); });
     host->SetOwner(&dialog);
     dialog.exec();
     host->SetOwner(frame.get());

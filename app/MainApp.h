@@ -32,7 +32,7 @@ public:
     // window could not be made.
     bool Start();
     // Start, then the event loop until the window has closed; the process's exit code. In the
-    // converter's mode: the converter's dialog alone, until it closes.
+    // converter's and the assistant editor's modes: that dialog alone, until it closes.
     int Run();
 
     CFrameX* Frame() const { return frame.get(); }
@@ -48,6 +48,7 @@ public:
 
 private:
     int RunConverter();
+    int RunAssistantEditor();
     void AddRecent(const std::string& path);
     void RebuildRecentMenu();
     void OpenRecent(std::size_t index);

@@ -40,6 +40,10 @@ install(FILES ${ZINTRAX_DIST}/completion/zintrax-cli.bash
 install(DIRECTORY ${ZINTRAX_DIST}/manual/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zintrax/manual)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/share/zintrax)
 file(CREATE_LINK ${ZINTRAX_DIST}/manual ${PROJECT_BINARY_DIR}/share/zintrax/manual SYMBOLIC)
+# The icon file that the assistant's icon chooser offers first (res/ui writes it there in the build).
+if(ZINTRAX_GUI)
+    install(FILES ${ZINTRAX_ICON_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/zintrax)
+endif()
 
 # The Debian package: dependencies computed from the executables, not listed by hand.
 set(CPACK_GENERATOR DEB)

@@ -1,8 +1,9 @@
-// Pictures of the main window, of the builder's dialogs and of the converter's on the offscreen
-// platform, for a person to look at: Chinese text, cut-off captions and missing icons show at a
-// glance. Written to $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary
+// Pictures of the main window, of the builder's dialogs, the converter's and the assistant's (with
+// the icon chooser) on the offscreen platform, for a person to look at: Chinese text, cut-off
+// captions and missing icons show at a glance. Written to $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary
 // folder; the test itself only checks that each picture could be taken.
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,8 +31,12 @@
 #include "image/ImageTypeList.h"
 #include "image/ui/BuildProgressDlg.h"
 #include "platform/Registry.h"
+#include "res/ui/Images.h"
 #include "tests/frame/FrameFixture.h"
 #include "tests/support/ScriptedHost.h"
+#include "tests/vdrive_ui/IconFixture.h"
+#include "vdrive/ui/AssistantDlg.h"
+#include "vdrive/ui/IconChooserDlg.h"
 
 using namespace frametest;
 
@@ -177,6 +182,38 @@ private Q_SLOTS:
         dialog.Control<QPushButton>(convert::ui::CConvertDlg::kConvert)->click();
         QVERIFY(ended.wait(20000));
         Save(&dialog, QStringLiteral("convert-done"));
+    }
+
+    void assistantDialogs()
+    {
+        // The assistant with a document's fields and an icon, and the icon chooser on a program
+        // whose groups are the program's own pictures.
+        testing_support::CScriptedHost host;
+        std::vector<std::vector<QImage>> groups;
+        for (int icon : {131, 128, 129, 130, 155, 156, 158, 162, 163})
+            groups.push_back({resui::Icon(icon).pixmap(32, 32).toImage(), resui::Icon(icon).pixmap(16, 16).toImage()});
+        const std::string program = work.filePath(QStringLiteral("icons.dll")).toStdString();
+        fixture::WriteAll(program, fixture::PictureProgram(groups));
+        vdrive::ui::CAssistantDlg::SetIconHook([&](QWidget*, const std::string&, int) {
+            return std::optional(std::make_pair(program, 0));
+        });
+        vdrive::ui::CAssistantDlg dialog(host, platform::CRegistry::Instance());
+        dialog.show();
+        auto* types = dialog.Control<components::CIconComboBox>(vdrive::ui::CAssistantDlg::kType);
+        types->setCurrentIndex(3);
+        Q_EMIT types->activated(3);
+        dialog.Control<QLineEdit>(vdrive::ui::CAssistantDlg::kImage)->setText(QStringLiteral("/srv/光盘/游戏.iso"));
+        dialog.Control<QComboBox>(vdrive::ui::CAssistantDlg::kDrive)->setEditText(QStringLiteral("L"));
+        dialog.Control<QLineEdit>(vdrive::ui::CAssistantDlg::kCommand)->setText(QStringLiteral("./setup.sh --安装"));
+        dialog.ChooseIcon();
+        vdrive::ui::CAssistantDlg::SetIconHook({});
+        Save(&dialog, QStringLiteral("assistant"));
+        vdrive::ui::CIconChooserDlg chooser(host, program, 4, {}, &dialog);
+        chooser.show();
+        Save(&chooser, QStringLiteral("icon-chooser"));
+        chooser.reject();
+        host.answers = {host::Answer::No};
+        dialog.reject();
     }
 
     void progressDialog()

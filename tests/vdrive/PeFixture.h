@@ -192,7 +192,9 @@ inline Bytes Program(const std::vector<CResource>& resources)
     Put32(b, s + 12, kSectionRva);
     Put32(b, s + 16, static_cast<std::uint32_t>(section.size()));
     Put32(b, s + 20, kSectionFileOffset);
-    b.insert(b.end(), section.begin(), section.end());
+    // Copied into place rather than appended: GCC 12 sees the append write past the headers.
+    b.resize(kSectionFileOffset + section.size());
+    std::copy(section.begin(), section.end(), b.begin() + kSectionFileOffset);
     return b;
 }
 
