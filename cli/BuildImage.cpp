@@ -94,8 +94,21 @@ bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path
     return true;
 }
 
+bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options)
+{
+    if (arg == "-J" || arg == "--joliet")
+        options.joliet = true;
+    else if (arg == "--joliet-long")
+        options.joliet = options.jolietLong = true;
+    else if (arg == "-R" || arg == "--rock-ridge")
+        options.rockRidge = true;
+    else
+        return false;
+    return true;
+}
+
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
-               bool addToList, bool quiet, CCliHost& host)
+               bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume)
 {
     const auto engine = image::CImageTypeList().CreateEngine(AbsolutePath(output), host);
     if (!engine) {
@@ -105,6 +118,7 @@ int BuildImage(core::CDiscTree& tree, const std::string& output, const std::stri
     }
     if (!engine->OpenFile(platform::OpenMode::Create, false, {}))
         return kExitFailed;
+    engine->volumeOptions = volume;
     bool built = false;
     {
         // The abort flag is a lock-free atomic: setting it is safe from a signal.

@@ -6,6 +6,7 @@
 
 #include "cli/CliHost.h"
 #include "core/DiscTree.h"
+#include "image/VolumeTrees.h"
 
 namespace cli {
 
@@ -25,12 +26,16 @@ inline constexpr std::size_t kMaxLabelBytes = 32;
 // code (the message says the limit).
 int CheckLabel(const std::string& option, const std::string& utf8Label);
 
+// Takes a writer option the platform's mastering tools name the same way: -J/--joliet,
+// --joliet-long (Joliet names of up to 103 characters), -R/--rock-ridge. False for any other arg.
+bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options);
+
 // Builds tree into output (system code page; a relative path is taken from the current directory
 // and made absolute, so that an emulator's list names the image wherever it is read) with the
 // engine of its type; returns the exit code.
 // A name conflict that the host could not settle fails the build and leaves no image; with
 // addToList, an image that could not be entered into its emulator's list is built but exits 1.
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
-               bool addToList, bool quiet, CCliHost& host);
+               bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume = {});
 
 }  // namespace cli

@@ -24,6 +24,7 @@ struct CMkImageOptions {
     ErrorPolicy onError = ErrorPolicy::Abort;
     bool quiet = false;
     bool addToList = false;
+    image::CVolumeOptions volume;
     std::vector<std::string> paths;
 };
 
@@ -69,6 +70,7 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
             o.addToList = true;
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
+        } else if (TakeVolumeOption(a, o.volume)) {
         } else if (a == "--") {
             o.paths.insert(o.paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
@@ -118,7 +120,7 @@ int RunMkImage(const std::vector<std::string>& args)
     }
 
     return BuildImage(tree, platform::SystemPath(o.output), platform::ToSystem(o.label), !o.keepAttributes, o.addToList,
-                      o.quiet, host);
+                      o.quiet, host, o.volume);
 }
 
 }  // namespace cli

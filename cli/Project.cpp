@@ -109,6 +109,7 @@ int RunBuild(const std::vector<std::string>& args)
     std::string project, output, extensions;
     bool addToList = false, quiet = false, keepAttributes = false, excludeHidden = false, excludeSystem = false,
          haveExtensions = false;
+    image::CVolumeOptions volume;
     CCliHost host;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -134,6 +135,7 @@ int RunBuild(const std::vector<std::string>& args)
             host.onConflict = a.back() == 'l' ? ConflictPolicy::Fail : a.back() == 'p' ? ConflictPolicy::Skip : ConflictPolicy::Replace;
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
+        } else if (TakeVolumeOption(a, volume)) {
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else if (project.empty()) {
@@ -163,7 +165,7 @@ int RunBuild(const std::vector<std::string>& args)
         CCliHost::PrintLine("the project names no image file; give one with -o");
         return kExitFailed;
     }
-    return BuildImage(document.Tree(), target, document.volumeLabel, stripHidden, addToList, quiet, host);
+    return BuildImage(document.Tree(), target, document.volumeLabel, stripHidden, addToList, quiet, host, volume);
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "core/Bytes.h"
@@ -217,6 +218,12 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     if (!ExpandDirectories(0) || !BuildDirectoryList())
         return false;
     AssignExtents();
+    trees.reset();
+    if (volumeOptions.Any()) {
+        trees = std::make_unique<CVolumeTrees>(*this, stripHidden, std::time(nullptr));
+        if (!trees->Layout())
+            return false;
+    }
     // The formats keep sector numbers, lengths and offsets in 32 bits and directory numbers in 16:
     // refuse a volume that does not fit rather than write wrapped values.
     if (dirCount > kMaxDirectories) {
@@ -242,8 +249,10 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     // One reader beside the writer: more of them only contend with each other in the kernel.
     CFileReadAhead prefetcher(std::move(small), std::min(readAheadWorkers, 1u));
     readAheadFiles = &prefetcher;
-    const bool written = WriteItem(0, stripHidden);
+    bool written = WriteItem(0, stripHidden);
     readAheadFiles = nullptr;
+    if (written && trees && !Aborted())
+        written = trees->WriteOwnSectors();
     return written && !Aborted();
 }
 
@@ -426,6 +435,11 @@ bool CZintra::WriteHeader()
     return true;
 }
 
+std::uint32_t CZintra::PathTableSector() const
+{
+    return kPathTableSector + (trees ? trees->ExtraDescriptors() : 0);
+}
+
 bool CZintra::WriteVolumeDescriptors()
 {
     std::uint8_t* d = transfer;
@@ -444,8 +458,8 @@ bool CZintra::WriteVolumeDescriptors()
     core::PutBoth16(core::At<4>(d + 128), kSectorBytes);
     core::PutBoth32(core::At<8>(d + 132), pathTableSize);
     const std::uint32_t p = SectorsFor(pathTableSize);
-    core::PutLe32(core::At<4>(d + 140), kPathTableSector + p);  // type L table follows the type M one
-    core::PutBe32(core::At<4>(d + 148), kPathTableSector);
+    core::PutLe32(core::At<4>(d + 140), PathTableSector() + p);  // type L table follows the type M one
+    core::PutBe32(core::At<4>(d + 148), PathTableSector());
     const std::uint8_t noDate[6] = {};
     const core::CDiscItem& root = *tree->GetItem(0);
     PutDotRecord(d + 156, firstDirSector, root.size, noDate, 0);
@@ -453,6 +467,8 @@ bool CZintra::WriteVolumeDescriptors()
     for (std::size_t at : {813, 830, 847, 864})  // creation, modification, expiration, effective dates
         std::memset(d + at, '0', 16);
     d[881] = 1;  // file structure version
+    if (trees)
+        return trees->WriteDescriptors(d);
     // Volume descriptor set terminator (ECMA-119 8.3).
     std::uint8_t* t = d + kSectorBytes;
     t[0] = 255;
@@ -490,11 +506,11 @@ bool CZintra::WritePathTables()
         pathTableFill += 8 + l;
         pathTableFill += pathTableFill & 1;
     }
-    const std::uint64_t at = SectorOffset(kPathTableSector);
+    const std::uint64_t at = SectorOffset(PathTableSector());
     const bool ok = WriteImage(at, pathTableM.data(), rounded) && WriteImage(at + rounded, pathTableL.data(), rounded);
     pathTableL = {};
     pathTableM = {};
-    return ok;
+    return ok && (!trees || trees->WritePathTables());
 }
 
 // The files WriteItem will copy, in its order, that are small enough to be read ahead whole.
@@ -531,6 +547,8 @@ bool CZintra::WriteItem(std::uint32_t index, bool stripHidden)
 
 bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
 {
+    if (trees)
+        return trees->WritePrimaryDirectory(index);
     const core::CDiscItem& dir = *tree->GetItem(index);
     const core::CDiscItem& parent = *tree->GetItem(dir.parent);  // the root's parent is the root
     std::uint64_t at = SectorOffset(firstDirSector + dir.extent);

@@ -20,6 +20,7 @@
 #include "core/DiscTree.h"
 #include "host/Host.h"
 #include "image/FileReadAhead.h"
+#include "image/VolumeTrees.h"
 #include "platform/DirectoryList.h"
 #include "platform/File.h"
 #include "platform/ListingPrefetch.h"
@@ -102,6 +103,9 @@ public:
     // everything on the build's own thread (the image is the same either way).
     unsigned readAheadWorkers = platform::CListingPrefetcher::DefaultWorkers();
 
+    // The trees beside the primary one that Build writes (none by default: the primary tree alone).
+    CVolumeOptions volumeOptions;
+
     // Set by a user abort (from any thread) or by a failed write; never cleared.
     void Abort() { abortFlag.store(1); }
     bool Aborted() const { return abortFlag.load() != 0; }
@@ -139,6 +143,9 @@ public:
     core::CDiscTree* tree = nullptr;
 
 protected:
+    friend class CVolumeTrees;
+    // The sector of the type M path table, after the descriptors.
+    std::uint32_t PathTableSector() const;
     // File offset of the first data byte of volume sector n.
     std::uint64_t SectorOffset(std::uint64_t sector) const
     {
@@ -177,6 +184,7 @@ private:
     CFileReadAhead* readAheadFiles = nullptr;           // while WriteItem runs
     std::vector<std::uint8_t> readAheadData;
 
+    std::unique_ptr<CVolumeTrees> trees;  // while Build runs with volumeOptions
     std::string tempPath;              // a created image's name until it is complete
     std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits
 };

@@ -15,9 +15,11 @@ _zintrax_cli()
     case $command in
     mkimage)
         options="-o -V -q --add-to-list --keep-attributes --exclude-hidden --exclude-system --exclude-ext
+                 -J --joliet --joliet-long -R --rock-ridge
                  --on-conflict=fail --on-conflict=skip --on-conflict=replace --on-error=abort --on-error=ignore" ;;
     build)
         options="-o -q --add-to-list --keep-attributes --exclude-hidden --exclude-system --exclude-ext
+                 -J --joliet --joliet-long -R --rock-ridge
                  --on-error=abort --on-error=ignore" ;;
     project)
         if ((cword == 2)); then

@@ -1,0 +1,193 @@
+#include "image/JolietTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/Bytes.h"
+#include "image/RockRidge.h"
+#include "platform/CodePage.h"
+
+namespace image::joliet {
+
+namespace {
+
+constexpr std::size_t kExtensionUnits = 16;
+
+// Decodes one UTF-8 character at s[i], advancing i; U+FFFD for a byte that starts none.
+char32_t NextCodePoint(std::string_view s, std::size_t& i)
+{
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c = b(i);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t v = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        v = v << 6 | (b(i + k) & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    i += n;
+    if (v < kLeast[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0xFFFD;
+    return v;
+}
+
+bool Forbidden(char32_t c)
+{
+    return c < 0x20 || c == '*' || c == '/' || c == ':' || c == ';' || c == '?' || c == '\\';
+}
+
+void Append(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+}
+
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+// The first units of s, not ending inside a surrogate pair.
+std::u16string_view Prefix(std::u16string_view s, std::size_t units)
+{
+    if (units >= s.size())
+        return s;
+    if (units > 0 && IsHighSurrogate(s[units - 1]))
+        --units;
+    return s.substr(0, units);
+}
+
+// name cut to maxUnits keeping its extension, with tail (may be empty) before the extension.
+std::u16string Shortened(std::u16string_view name, std::u16string_view tail, std::size_t maxUnits)
+{
+    std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0 || name.size() - dot > kExtensionUnits)
+        dot = name.size();
+    std::u16string_view extension = name.substr(dot);
+    if (extension.size() + tail.size() >= maxUnits)
+        extension = {};
+    const std::u16string_view base = name.substr(0, dot == name.size() || extension.empty() ? name.size() : dot);
+    std::u16string out(Prefix(base, maxUnits - tail.size() - extension.size()));
+    out.append(tail).append(extension);
+    return out;
+}
+
+std::u16string Utf16(std::string_view ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// An identifier field of n bytes: text in UCS-2 big-endian, padded with UCS-2 spaces (and a zero
+// byte in a field of odd length).
+void PutIdentifier(std::uint8_t* at, std::size_t n, std::u16string_view text)
+{
+    std::memset(at, 0, n);
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+        const char16_t u = i / 2 < text.size() ? text[i / 2] : u' ';
+        at[i] = static_cast<std::uint8_t>(u >> 8);
+        at[i + 1] = static_cast<std::uint8_t>(u);
+    }
+}
+
+}  // namespace
+
+std::u16string NameOf(std::string_view utf8, std::size_t maxUnits)
+{
+    std::u16string name;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = NextCodePoint(utf8, i);
+        Append(name, Forbidden(c) ? U'_' : c);
+    }
+    return name.size() <= maxUnits ? name : Shortened(name, {}, maxUnits);
+}
+
+void MakeUnique(std::vector<std::u16string>& names, std::size_t maxUnits)
+{
+    std::unordered_set<std::u16string> taken(names.begin(), names.end());
+    std::unordered_set<std::u16string> seen;
+    for (auto& name : names) {
+        if (seen.insert(name).second)
+            continue;
+        for (unsigned n = 1;; ++n) {
+            std::u16string numbered = Shortened(name, Utf16("~" + std::to_string(n)), maxUnits);
+            if (taken.insert(numbered).second) {
+                name = std::move(numbered);
+                seen.insert(name);
+                break;
+            }
+        }
+    }
+}
+
+std::string BigEndian(std::u16string_view name)
+{
+    std::string out(name.size() * 2, '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        out[2 * i] = static_cast<char>(name[i] >> 8);
+        out[2 * i + 1] = static_cast<char>(name[i] & 0xFF);
+    }
+    return out;
+}
+
+void PutSupplementaryDescriptor(std::uint8_t* d, const CDescriptorFields& f)
+{
+    d[0] = 2;
+    std::memcpy(d + 1, "CD001", 5);
+    d[6] = 1;
+    PutIdentifier(d + 8, 32, u"ZintraX By QMQ47");
+    std::u16string label;
+    const std::string utf8 = platform::FromSystem(f.label);
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::u16string one;
+        Append(one, NextCodePoint(utf8, i));
+        if (label.size() + one.size() > 16)
+            break;
+        label += one;
+    }
+    PutIdentifier(d + 40, 32, label);
+    core::PutBoth32(core::At<8>(d + 80), f.totalSectors);
+    std::memcpy(d + 88, "%/E", 3);  // UCS-2 level 3
+    core::PutBoth16(core::At<4>(d + 120), 1);
+    core::PutBoth16(core::At<4>(d + 124), 1);
+    core::PutBoth16(core::At<4>(d + 128), 2048);
+    core::PutBoth32(core::At<8>(d + 132), f.pathTableSize);
+    core::PutLe32(core::At<4>(d + 140), f.pathTableL);
+    core::PutBe32(core::At<4>(d + 148), f.pathTableM);
+    std::uint8_t* root = d + 156;
+    root[0] = 34;
+    core::PutBoth32(core::At<8>(root + 2), f.rootExtent);
+    core::PutBoth32(core::At<8>(root + 10), f.rootSize);
+    rr::PutRecordingTime(root + 18, f.created);
+    root[25] = 2;
+    core::PutBoth16(core::At<4>(root + 28), 1);
+    root[32] = 1;
+    // Volume set, publisher, data preparer and application (128 bytes each), copyright, abstract
+    // and bibliographic files (37 each).
+    std::size_t at = 190;
+    for (std::size_t n : {128, 128, 128, 128, 37, 37, 37}) {
+        PutIdentifier(d + at, n, {});
+        at += n;
+    }
+    rr::PutVolumeTime(d + 813, f.created);
+    rr::PutVolumeTime(d + 830, f.created);
+    for (std::size_t date : {847, 864}) {
+        std::memset(d + date, '0', 16);
+        d[date + 16] = 0;
+    }
+    d[881] = 1;
+}
+
+}  // namespace image::joliet
