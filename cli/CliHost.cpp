@@ -10,6 +10,7 @@ namespace cli {
 
 namespace {
 constexpr std::uint32_t kOutOfMemoryText = 61204;
+constexpr std::uint32_t kShortenedNameText = 62121;  // "“%1”的名称超过 63 字节，在光盘上缩短为“%2”。"
 bool barShown = false;  // a progress bar occupies the current stderr line
 }
 
@@ -121,6 +122,14 @@ void CCliProgress::Finish()
         std::fputc('\n', stderr);
         barShown = false;
     }
+}
+
+void CCliHost::NameShortened(std::string_view sourcePath, std::string_view name)
+{
+    if (quiet)
+        return;
+    const std::string args[] = {std::string(sourcePath), std::string(name)};
+    PrintLine("warning: " + host::MessageText(kShortenedNameText, args));
 }
 
 }  // namespace cli

@@ -27,6 +27,8 @@ public:
     void AskRename(host::CRenameRequest& request) override;
     void ShowStatus(host::Status, std::string_view) override {}
     void PoolGrown(bool succeeded) override;
+    // One warning line per shortened name, unless quiet.
+    void NameShortened(std::string_view sourcePath, std::string_view name) override;
 
     // A name conflict was met under ConflictPolicy::Fail.
     bool ConflictFailed() const { return conflictFailed; }

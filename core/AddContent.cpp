@@ -2,6 +2,7 @@
 
 #include "core/DiskContent.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 
 namespace core {
 
@@ -26,11 +27,31 @@ bool CurrentHasChildren(CDocumentX& doc)
 FillResult FillFrom(std::string_view path, CDiscItem& record, host::IHost& host)
 {
     record = CDiscItem{};
-    if (!record.SetSourcePath(path)) {
-        host.ReportFileError({platform::FileErrorCause::BadPath, std::string(path), 0}, host::Icon::Warning);
+    if (!record.SetSourcePath(path)) {  // a project file could not hold it
+        host.ReportFileError({platform::FileErrorCause::PathTooLong, std::string(path), 0}, host::Icon::Warning);
         return FillResult::Missing;
     }
     return FillFromDisk(record, host);
+}
+
+constexpr std::uint32_t kShortenedText = 62122;  // "%1 个过长的名称已缩短，以便放入光盘。"
+
+// The status bar says how many names a command had to shorten.
+void TellShortened(CDocumentX& doc, std::uint32_t shortened)
+{
+    if (shortened == 0)
+        return;
+    const std::string count[] = {std::to_string(shortened)};
+    doc.Host().ShowStatus(host::Status::Text, platform::ToSystem(host::MessageText(kShortenedText, count)));
+}
+
+// Inserts a record filled from the disk under the current directory, its name made unique first
+// when it had to be shortened.
+void InsertFromDisk(CDocumentX& doc, CDiscItem& record, bool check, std::uint32_t& shortened)
+{
+    if (SettleDiskName(doc.Tree(), doc.currentDir, record, record.SourcePath(), doc.Host()))
+        ++shortened;
+    doc.Tree().Insert(doc.currentDir, record, check);
 }
 
 CDiscItem MadeUp(std::string_view name)
@@ -51,6 +72,16 @@ bool InsertChecked(CDocumentX& doc, CDiscItem& record)
     return true;
 }
 
+// A typed name that cannot name an item is refused with a message naming it.
+bool RefusedName(CDocumentX& doc, std::string_view name)
+{
+    if (IsUsableName(name))
+        return false;
+    const std::string args[] = {std::string(name)};
+    doc.Host().ShowMessage(kUnusableNameText, args, host::Buttons::Ok, host::Icon::Warning, host::Answer::Ok);
+    return true;
+}
+
 }  // namespace
 
 bool AddDirectory(CDocumentX& doc, std::string_view systemPath)
@@ -58,16 +89,23 @@ bool AddDirectory(CDocumentX& doc, std::string_view systemPath)
     CDiscItem record;
     if (FillFrom(WithoutTrailingSlash(systemPath), record, doc.Host()) != FillResult::Directory)
         return false;
-    return InsertChecked(doc, record);
+    doc.Tree().conflictPolicy = 0;
+    std::uint32_t shortened = 0;
+    InsertFromDisk(doc, record, CurrentHasChildren(doc), shortened);
+    doc.SetModified();
+    TellShortened(doc, shortened);
+    return true;
 }
 
 bool AddDirectoryContents(CDocumentX& doc, std::string_view systemPath)
 {
     doc.Tree().conflictPolicy = 0;
     const bool check = CurrentHasChildren(doc);
-    if (ScanDirectory(doc.Tree(), doc.currentDir, WithoutTrailingSlash(systemPath), check) == 0)
+    std::uint32_t shortened = 0;
+    if (ScanDirectory(doc.Tree(), doc.currentDir, WithoutTrailingSlash(systemPath), check, &shortened) == 0)
         return false;
     doc.SetModified();
+    TellShortened(doc, shortened);
     return true;
 }
 
@@ -82,14 +120,16 @@ bool AddFiles(CDocumentX& doc, std::string_view directory, std::span<const std::
     const bool check = CurrentHasChildren(doc);
     doc.Tree().conflictPolicy = 0;
     CDiscItem record;
+    std::uint32_t shortened = 0;
     for (const std::string& name : names) {
         std::string path = folder;
         path += '/';
         path += name;
         if (FillFrom(path, record, doc.Host()) != FillResult::Missing)
-            doc.Tree().Insert(doc.currentDir, record, check);
+            InsertFromDisk(doc, record, check, shortened);
     }
     doc.SetModified();
+    TellShortened(doc, shortened);
     return true;
 }
 
@@ -98,15 +138,19 @@ bool AddDropped(CDocumentX& doc, std::span<const std::string> paths)
     if (paths.empty())
         return false;
     CDiscItem record;
+    std::uint32_t shortened = 0;
     for (const std::string& path : paths)
         if (FillFrom(path, record, doc.Host()) != FillResult::Missing)
-            doc.Tree().Insert(doc.currentDir, record, false);
+            InsertFromDisk(doc, record, false, shortened);
     doc.SetModified();
+    TellShortened(doc, shortened);
     return true;
 }
 
 bool AddEmptyDirectory(CDocumentX& doc, std::string_view name)
 {
+    if (RefusedName(doc, name))
+        return false;
     CDiscItem record = MadeUp(name);
     record.dirCounter = 1;
     record.scanState = kRead;
@@ -115,6 +159,8 @@ bool AddEmptyDirectory(CDocumentX& doc, std::string_view name)
 
 bool AddEmptyFile(CDocumentX& doc, std::string_view name, std::uint32_t size)
 {
+    if (RefusedName(doc, name))
+        return false;
     CDiscItem record = MadeUp(name);
     record.size = size;
     return InsertChecked(doc, record);

@@ -32,11 +32,14 @@ bool AddDirectoryContents(CDocumentX& doc, std::string_view systemPath);
 bool AddFiles(CDocumentX& doc, std::string_view directory, std::span<const std::string> names);
 
 // Adds each dropped path in order, never asking about names: dropping the same file twice gives
-// two items of the same name. False only when paths is empty.
+// two items of the same name (but for a name too long for the disc, which takes a numbered form).
+// Every command that takes disk names shortens those too long for the disc (see CListingNames)
+// and, when it shortened any, shows their number in the status bar (62122). False only when paths is empty.
 bool AddDropped(CDocumentX& doc, std::span<const std::string> paths);
 
 // A made-up directory named name (cut to 63 bytes at a character boundary), dated now, without a
-// disk source; it starts read, so showing it never touches the disk.
+// disk source; it starts read, so showing it never touches the disk. A name that IsUsableName
+// refuses is told (62120) and nothing is added; so for AddEmptyFile.
 bool AddEmptyDirectory(CDocumentX& doc, std::string_view name);
 
 // A made-up file of size bytes, dated now, without a disk source. The new-folder dialog only

@@ -58,15 +58,84 @@ void SetDateTime(CDiscItem& item, int year, int month, int day, int hour, int mi
     item.dateTime[5] = static_cast<std::uint8_t>(second);
 }
 
+namespace {
+
+constexpr std::size_t kNameBytes = kNameField - 1;
+constexpr std::size_t kMaxExtensionBytes = 16;  // with its "."; a longer tail is no extension to keep
+
+// Where the kept extension starts in a name that does not fit; the name's size when none is kept.
+std::size_t ExtensionStart(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > kMaxExtensionBytes)
+        return name.size();
+    return dot;
+}
+
+// The stem cut at a whole character to at most room bytes, followed by tail.
+std::string Joined(std::string_view stem, std::size_t room, std::string_view tail)
+{
+    std::string out(stem.substr(0, platform::CharBoundaryPrefix(stem, room)));
+    return out.append(tail);
+}
+
+}  // namespace
+
+bool IsUsableName(std::string_view name)
+{
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == '/' || b < 0x20 || b == 0x7F;
+    });
+}
+
+std::string ShortenedName(std::string_view diskName)
+{
+    if (diskName.size() <= kNameBytes)
+        return std::string(diskName);
+    const std::size_t dot = ExtensionStart(diskName);
+    const std::string_view extension = diskName.substr(dot);
+    return Joined(diskName.substr(0, dot), kNameBytes - extension.size(), extension);
+}
+
+std::string NumberedName(std::string_view diskName, unsigned n)
+{
+    const std::size_t dot = ExtensionStart(diskName);
+    const std::string tail = std::string("~").append(std::to_string(n)).append(diskName.substr(dot));
+    return Joined(diskName.substr(0, dot), kNameBytes - std::min(tail.size(), kNameBytes), tail);
+}
+
+bool IsShortenedFrom(std::string_view name, std::string_view diskName)
+{
+    if (diskName.size() <= kNameBytes)
+        return false;
+    if (name == ShortenedName(diskName))
+        return true;
+    // "NAME~n.EXT": n is read back from the name and the form made again.
+    const std::size_t tilde = name.rfind('~');
+    if (tilde == std::string_view::npos)
+        return false;
+    unsigned n = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = tilde + 1; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 9; ++i, ++digits)
+        n = n * 10 + static_cast<unsigned>(name[i] - '0');
+    return digits != 0 && name == NumberedName(diskName, n);
+}
+
 platform::CFileError MakeRecord(const platform::CDirEntry& entry, CDiscItem& record, const CRecordOptions& options)
 {
     const std::uint64_t size = entry.isDirectory ? 0 : std::min(entry.size, options.sizeCap);
     if (size > UINT32_MAX)
         return {platform::FileErrorCause::FileTooLarge, entry.fullPath, 0};
     record = CDiscItem{};
-    if ((options.keepSource || entry.isDirectory) && !record.SetSourcePath(entry.fullPath))
-        return {platform::FileErrorCause::BadPath, entry.fullPath, 0};
-    record.SetName(entry.name);
+    if ((options.keepSource || entry.isDirectory) && !record.SetSourcePath(entry.fullPath)) {
+        if (!options.longSource)
+            return {platform::FileErrorCause::PathTooLong, entry.fullPath, 0};
+        *options.longSource = entry.fullPath;
+    } else if (options.longSource) {
+        options.longSource->clear();
+    }
+    record.SetName(ShortenedName(entry.name));
     // The alias's first byte, sign-extended as a char: a Chinese alias gives a negative flag.
     record.longName = entry.shortName.empty() ? 0 : static_cast<std::int32_t>(static_cast<signed char>(entry.shortName[0]));
     record.size = static_cast<std::uint32_t>(size);

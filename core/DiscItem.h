@@ -4,6 +4,7 @@
 // Text fields are NUL-terminated, in the system code page.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -60,15 +61,35 @@ int CompareNames(std::string_view a, std::string_view b);
 // The date and time bytes of a record for a local time (years outside 1900-2155 are clamped).
 void SetDateTime(CDiscItem& item, int year, int month, int day, int hour, int minute, int second);
 
+// Whether a name typed by the user can name an item: not empty of meaning to the file systems that
+// read the disc, so no "/", no NUL and no control character (bytes below 0x20 and 0x7F).
+bool IsUsableName(std::string_view name);
+// The string-table number of the message that refuses such a name, "%1" naming it.
+inline constexpr std::uint32_t kUnusableNameText = 62120;
+
+// The name a disk name takes in the tree: the name itself when it fits in 63 bytes, else cut at a
+// whole character so that it fits, its extension (the bytes from the last ".", up to 16 of them)
+// kept: 70 x "a" + ".txt" becomes 59 x "a" + ".txt".
+std::string ShortenedName(std::string_view diskName);
+// Form n (1, 2, ...) of a shortened name that met a namesake: "NAME~n.EXT", NAME cut further so
+// that the whole fits in 63 bytes.
+std::string NumberedName(std::string_view diskName, unsigned n);
+// Whether name is diskName shortened, in its plain or a numbered form.
+bool IsShortenedFrom(std::string_view name, std::string_view diskName);
+
 struct CRecordOptions {
     bool keepSource = true;               // false: the record gets no source path (an emptied file)
     std::uint64_t sizeCap = UINT64_MAX;   // a file's size is cut to this many bytes
+    // Given: a source path longer than 259 bytes is not refused but handed out here (the record's
+    // field stays empty) for the caller to keep beside the record (CDiscTree::SetLongSourcePath).
+    std::string* longSource = nullptr;
 };
 
-// Fills record from a disk entry: name (cut to 63 bytes), long-name flag, source path, size, date
+// Fills record from a disk entry: name (ShortenedName), long-name flag, source path, size, date
 // and time of the last write, directory counter, attributes; scan state, view handle and links 0.
 // Refuses (returns the error, record unspecified) an entry that the record cannot hold truthfully:
-// a file whose size is 4 GiB or more (FileTooLarge) or a path longer than 259 bytes (BadPath).
+// a file whose size is 4 GiB or more (FileTooLarge) or a path longer than 259 bytes (PathTooLong)
+// unless options.longSource takes it.
 platform::CFileError MakeRecord(const platform::CDirEntry& entry, CDiscItem& record, const CRecordOptions& options = {});
 
 }  // namespace core

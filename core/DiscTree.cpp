@@ -47,6 +47,23 @@ void CDiscTree::Reset()
     root.scanState = rootScanState;
     directoryCount = 1;
     fileCount = 0;
+    longSourcePaths.clear();
+}
+
+void CDiscTree::SetLongSourcePath(std::uint32_t index, std::string path)
+{
+    if (path.empty())
+        longSourcePaths.erase(index);
+    else
+        longSourcePaths[index] = std::move(path);
+}
+
+std::string_view CDiscTree::SourcePathOf(std::uint32_t index) const
+{
+    if (!longSourcePaths.empty())
+        if (const auto found = longSourcePaths.find(index); found != longSourcePaths.end())
+            return found->second;
+    return pool[index].SourcePath();
 }
 
 CDiscItem* CDiscTree::GetItem(std::uint32_t index)
@@ -199,6 +216,8 @@ int CDiscTree::Remove(std::uint32_t index, bool withDescendants)
     } else {
         --fileCount;
     }
+    if (!longSourcePaths.empty())
+        longSourcePaths.erase(index);
     pool[index] = CDiscItem{};
     pool[index].nextSibling = freeHead;
     freeHead = index;
@@ -263,7 +282,7 @@ void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recu
     std::vector<std::uint32_t> added;
     added.reserve(entries.size());
     std::vector<CDiscItem> namesakes;  // go through the conflict check once the others are in
-    const std::vector<bool> repeated = RepeatedNames(entries);
+    CListingNames names(*this, index, entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
         CDiscItem& record = staging;
@@ -271,7 +290,7 @@ void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recu
             host.ReportFileError(refused, host::Icon::Warning);
             continue;
         }
-        if (!repeated.empty() && repeated[i]) {
+        if (names.Settle(i, record, host)) {
             namesakes.push_back(record);
             continue;
         }
@@ -469,6 +488,7 @@ void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CancelFlag 
                 EmptyFiles(c, capKB, cancel);
             } else {
                 child.SetSourcePath({});
+                SetLongSourcePath(c, {});
                 child.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(child.size, cap));
             }
         }

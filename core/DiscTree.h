@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/DiscItem.h"
@@ -63,6 +64,15 @@ public:
     std::uint32_t AddUnlinked(std::uint32_t parent, const CDiscItem& record);
     void LinkChildren(std::uint32_t parent, std::span<const std::uint32_t> added);
 
+    // Source paths longer than a record's field (259 bytes), kept beside the record by item index
+    // for as long as the item lives. Only a tree that keepsLongPaths takes such entries (a batch
+    // build: the image needs no source path); elsewhere they are refused, as a project file
+    // cannot hold them. SourcePathOf gives the long path, else the record's own.
+    bool keepsLongPaths = false;
+    void SetLongSourcePath(std::uint32_t index, std::string path);
+    std::string_view SourcePathOf(std::uint32_t index) const;
+    const std::unordered_map<std::uint32_t, std::string>& LongSourcePaths() const { return longSourcePaths; }
+
     std::int32_t DirectoryCount() const { return directoryCount; }
     std::int32_t FileCount() const { return fileCount; }
     std::uint32_t FreeHead() const { return freeHead; }
@@ -92,6 +102,7 @@ protected:
     std::int32_t fileCount = 0;
     std::uint32_t freeHead = 1;
     CDiscItem staging{};
+    std::unordered_map<std::uint32_t, std::string> longSourcePaths;
     std::vector<platform::CDirIdentity> activeReads;  // directories being read by the recursion
 };
 

@@ -18,35 +18,103 @@ void Probe(const platform::CDirEntry& entry, CDiscItem& record)
         record.scanState = kUnreadWithSubdirs;
 }
 
-// The name an entry's record takes (see MakeRecord).
-std::string_view StoredName(const platform::CDirEntry& entry)
+// Names compare equal when they match after folding A-Z: the key of a name in a set.
+std::string Folded(std::string_view name)
 {
-    const std::string_view name = entry.name;
-    return name.substr(0, platform::CharBoundaryPrefix(name, kNameField - 1));
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
-bool MayRepeat(const platform::CDirEntry& entry)
+bool IsLong(const platform::CDirEntry& entry)
 {
-    return entry.rawName || entry.name.size() >= kNameField;
+    return !entry.rawName && entry.name.size() >= kNameField;
+}
+
+// The disk name of a path's last component (system code page), as the tree shows it.
+std::string LastComponentName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return platform::NameOfComponent(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The first of the shortened name and its numbered forms that taken does not hold, added to it.
+std::string UniqueShortName(std::string_view diskName, std::unordered_set<std::string>& taken)
+{
+    std::string name = ShortenedName(diskName);
+    for (unsigned n = 1; !taken.insert(Folded(name)).second; ++n)
+        name = NumberedName(diskName, n);
+    return name;
+}
+
+void AddChildNames(const CDiscTree& tree, std::uint32_t parent, std::unordered_set<std::string>& taken)
+{
+    for (std::uint32_t c = tree.GetItem(parent)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling)
+        taken.insert(Folded(tree.GetItem(c)->Name()));
 }
 
 }  // namespace
 
-std::vector<bool> RepeatedNames(const std::vector<platform::CDirEntry>& entries)
+CListingNames::CListingNames(const CDiscTree& tree, std::uint32_t parent, const std::vector<platform::CDirEntry>& entries)
+    : listing(entries)
 {
-    if (std::none_of(entries.begin(), entries.end(), MayRepeat))
-        return {};
-    // Plain names are unique on the disk and keep theirs; a stand-in or cut name that one of them
-    // or an earlier such name already shows is the one asked about.
-    std::unordered_set<std::string_view> shown;
+    const bool anyLong = std::any_of(entries.begin(), entries.end(), IsLong);
+    const bool anyRaw = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.rawName; });
+    if (!anyLong && !anyRaw)
+        return;  // as almost always: nothing to settle
+    std::unordered_set<std::string> taken;
     for (const auto& entry : entries)
-        if (!MayRepeat(entry))
-            shown.insert(entry.name);
-    std::vector<bool> repeated(entries.size(), false);
+        if (!entry.rawName && !IsLong(entry))
+            taken.insert(Folded(entry.name));
+    AddChildNames(tree, parent, taken);
+    names.resize(entries.size());
+    repeated.assign(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (MayRepeat(entries[i]) && !shown.insert(StoredName(entries[i])).second)
-            repeated[i] = true;
-    return repeated;
+        if (IsLong(entries[i]))
+            names[i] = UniqueShortName(entries[i].name, taken);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].rawName)
+            repeated[i] = !taken.insert(Folded(ShortenedName(entries[i].name))).second;
+}
+
+bool CListingNames::Settle(std::size_t i, CDiscItem& record, host::IHost& host)
+{
+    if (names.empty())
+        return false;
+    if (!names[i].empty()) {
+        record.SetName(names[i]);
+        ++shortened;
+        host.NameShortened(listing[i].fullPath, names[i]);
+    }
+    return repeated[i];
+}
+
+bool SettleDiskName(const CDiscTree& tree, std::uint32_t parent, CDiscItem& record, std::string_view sourcePath,
+                    host::IHost& host)
+{
+    if (sourcePath.empty())
+        return false;
+    const std::string diskName = LastComponentName(sourcePath);
+    if (diskName.size() < kNameField)
+        return false;
+    std::unordered_set<std::string> taken;
+    AddChildNames(tree, parent, taken);
+    const std::string name = UniqueShortName(diskName, taken);
+    record.SetName(name);
+    host.NameShortened(sourcePath, name);
+    return true;
+}
+
+std::string FullName(const CDiscTree& tree, std::uint32_t index)
+{
+    const std::string_view path = tree.SourcePathOf(index);
+    const std::string_view name = tree.GetItem(index)->Name();
+    if (path.empty())
+        return std::string(name);
+    std::string diskName = LastComponentName(path);
+    return IsShortenedFrom(name, diskName) ? diskName : std::string(name);
 }
 
 FillResult FillFromDisk(CDiscItem& record, host::IHost& host)
@@ -65,7 +133,8 @@ FillResult FillFromDisk(CDiscItem& record, host::IHost& host)
     return record.dirCounter != 0 ? FillResult::Directory : FillResult::File;
 }
 
-std::uint32_t ScanDirectory(CDiscTree& tree, std::uint32_t index, std::string_view path, bool checkConflicts)
+std::uint32_t ScanDirectory(CDiscTree& tree, std::uint32_t index, std::string_view path, bool checkConflicts,
+                            std::uint32_t* shortened)
 {
     tree.GetItem(index)->scanState = kRead;
     std::vector<platform::CDirEntry> entries;
@@ -74,30 +143,39 @@ std::uint32_t ScanDirectory(CDiscTree& tree, std::uint32_t index, std::string_vi
         return 0;
     std::uint32_t count = 0;
     std::vector<std::uint32_t> added;
-    std::vector<CDiscItem> namesakes;  // inserted with the conflict check once the others are in
-    const std::vector<bool> repeated = RepeatedNames(entries);
+    // Inserted with the conflict check once the others are in; each with its long source path, if any.
+    std::vector<std::pair<CDiscItem, std::string>> namesakes;
+    CListingNames names(tree, index, entries);
     CDiscItem record;
+    std::string longSource;
+    const CRecordOptions options{.longSource = tree.keepsLongPaths ? &longSource : nullptr};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
-        if (const auto refused = MakeRecord(entry, record)) {
+        if (const auto refused = MakeRecord(entry, record, options)) {
             tree.Host().ReportFileError(refused, host::Icon::Warning);
             continue;
         }
         Probe(entry, record);
         ++count;
+        const bool repeated = names.Settle(i, record, tree.Host());
         if (checkConflicts) {
-            tree.Insert(index, record, true);
-        } else if (!repeated.empty() && repeated[i]) {
-            namesakes.push_back(record);
+            if (const std::uint32_t child = tree.Insert(index, record, true))
+                tree.SetLongSourcePath(child, longSource);
+        } else if (repeated) {
+            namesakes.emplace_back(record, longSource);
         } else if (const std::uint32_t child = tree.AddUnlinked(index, record)) {
             added.push_back(child);
+            tree.SetLongSourcePath(child, longSource);
         } else {
             break;
         }
     }
     tree.LinkChildren(index, added);
-    for (auto& namesake : namesakes)
-        tree.Insert(index, namesake, true);
+    for (auto& [namesake, longPath] : namesakes)
+        if (const std::uint32_t child = tree.Insert(index, namesake, true))
+            tree.SetLongSourcePath(child, std::move(longPath));
+    if (shortened)
+        *shortened = names.Shortened();
     return count;
 }
 

@@ -77,6 +77,14 @@ void CDocumentX::New()
 bool CDocumentX::SaveToPath(std::string_view pathView)
 {
     const std::string target(pathView);  // pathView may be our own path, which a failure clears
+    // A source path kept beside its record is too long for the record's field: the file cannot
+    // hold it, and nothing is written (the first such item in slot order is named).
+    if (const auto& longPaths = tree.LongSourcePaths(); !longPaths.empty()) {
+        const auto first = std::min_element(longPaths.begin(), longPaths.end(),
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        host.ReportFileError({platform::FileErrorCause::PathTooLong, first->second, 0}, host::Icon::Error);
+        return false;
+    }
     platform::IFileSystem& fs = platform::FileSystem();
     platform::CFileError error;
     std::string temporary;

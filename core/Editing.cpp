@@ -144,6 +144,11 @@ bool RenameItem(CDiscTreeX& tree, std::uint32_t item, std::string_view text)
 {
     if (item == 0 || !tree.GetItem(item) || text == tree.GetItem(item)->Name())
         return false;
+    if (!IsUsableName(text)) {
+        const std::string args[] = {std::string(text)};
+        tree.Host().ShowMessage(kUnusableNameText, args, host::Buttons::Ok, host::Icon::Warning, host::Answer::Ok);
+        return false;
+    }
     tree.conflictPolicy = 0;
     return tree.Rename(item, text) == 1;
 }

@@ -31,6 +31,7 @@ std::uint32_t MoveItems(CDiscTreeX& tree, std::span<const std::uint32_t> items, 
 
 // The end of label editing on a non-root item: renamed (Rename, through the rename question with
 // the policy at 0) when text differs byte for byte from its name. True when the name changed.
+// A text that IsUsableName refuses is told (62120) and changes nothing.
 bool RenameItem(CDiscTreeX& tree, std::uint32_t item, std::string_view text);
 // The end of label editing on the root, whose label shows the volume label and " (X:)": the text
 // loses trailing spaces and, when it is longer than 4 bytes and ends with "(", one byte and ":)",

@@ -57,6 +57,12 @@ public:
     virtual void PoolGrown(bool succeeded) = 0;
     // The main window's status bar shows string id (e.g. "正在保存文件...").
     virtual void ShowStatusString(std::uint32_t id) { (void)id; }
+    // The disk name at sourcePath was too long for the disc and is shown there as name.
+    virtual void NameShortened(std::string_view sourcePath, std::string_view name)
+    {
+        (void)sourcePath;
+        (void)name;
+    }
     // A quick operation on the user's thread has started (true) or ended (false): the wait cursor.
     virtual void SetBusy(bool busy) { (void)busy; }
 

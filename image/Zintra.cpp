@@ -274,7 +274,8 @@ bool CZintra::TakeDiskEntry(const platform::CDirEntry& listed)
     const platform::CDirEntry* entry = &listed;
     platform::CDirEntry again;
     for (;;) {
-        platform::CFileError refused = core::MakeRecord(*entry, scratchItem);
+        platform::CFileError refused = core::MakeRecord(
+            *entry, scratchItem, {.longSource = tree->keepsLongPaths ? &scratchLongSource : nullptr});
         if (!refused)
             return true;
         switch (host.ShowFileError(refused, host::Buttons::AbortRetryIgnore, host::Icon::Warning, host::Answer::Abort)) {
@@ -300,7 +301,7 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
         return true;
     bool listed = false;
     if (tree->GetItem(index)->scanState < core::kRead) {
-        const std::string path(tree->GetItem(index)->SourcePath());
+        const std::string path(tree->SourcePathOf(index));
         host.ShowStatus(host::Status::Scanning, path);
         tree->GetItem(index)->scanState = core::kRead;
         auto listing = readAhead->Take(path);
@@ -321,8 +322,9 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
                     readAhead->Request(entry.fullPath);
             std::vector<std::uint32_t> added;
             added.reserve(listing->entries.size());
-            std::vector<core::CDiscItem> namesakes;  // go through the conflict check once the others are in
-            const std::vector<bool> repeated = core::RepeatedNames(listing->entries);
+            // Go through the conflict check once the others are in, each with its long source path.
+            std::vector<std::pair<core::CDiscItem, std::string>> namesakes;
+            core::CListingNames names(*tree, index, listing->entries);
             for (std::size_t i = 0; i < listing->entries.size(); ++i) {
                 const auto& entry = listing->entries[i];
                 if (!TakeDiskEntry(entry)) {
@@ -332,19 +334,21 @@ bool CZintra::ExpandDirectories(std::uint32_t index, std::vector<platform::CDirI
                 }
                 if (entry.isDirectory && readAhead->HasSubdirectory(entry.fullPath))
                     scratchItem.scanState = core::kUnreadWithSubdirs;
-                if (!repeated.empty() && repeated[i]) {
-                    namesakes.push_back(scratchItem);
+                if (names.Settle(i, scratchItem, host)) {
+                    namesakes.emplace_back(scratchItem, scratchLongSource);
                     continue;
                 }
                 const std::uint32_t child = tree->AddUnlinked(index, scratchItem);
                 if (child == 0)
                     break;
                 added.push_back(child);
+                tree->SetLongSourcePath(child, scratchLongSource);
             }
             tree->LinkChildren(index, added);
-            for (auto& namesake : namesakes)
+            for (auto& [namesake, longSource] : namesakes)
                 if (!Aborted())
-                    (void)tree->Insert(index, namesake, true);
+                    if (const std::uint32_t child = tree->Insert(index, namesake, true))
+                        tree->SetLongSourcePath(child, std::move(longSource));
             if (Aborted())
                 return false;
             reading.push_back(listing->identity);
@@ -520,8 +524,8 @@ void CZintra::CollectSmallFiles(std::uint32_t index, std::vector<CFileReadAhead:
         return;
     const core::CDiscItem& item = *tree->GetItem(index);
     if (!item.IsDirectory()) {
-        if (item.size != 0 && item.size < CFileReadAhead::kMaxSize && !item.SourcePath().empty())
-            files.push_back({index, std::string(item.SourcePath()), item.size});
+        if (item.size != 0 && item.size < CFileReadAhead::kMaxSize && !tree->SourcePathOf(index).empty())
+            files.push_back({index, std::string(tree->SourcePathOf(index)), item.size});
         return;
     }
     for (std::uint32_t c = item.firstChild; c != 0; c = tree->GetItem(c)->nextSibling)
@@ -610,9 +614,9 @@ bool CZintra::WriteFileData(std::uint32_t index)
     const std::uint32_t size = item.size;
     if (size == 0)
         return true;
-    const std::string source(item.SourcePath());
+    const std::string source(tree->SourcePathOf(index));
     const std::uint64_t at = SectorOffset(firstFileSector + item.extent);
-    host.ShowStatus(host::Status::WritingFile, ShownPath(item));
+    host.ShowStatus(host::Status::WritingFile, source.empty() ? item.Name() : std::string_view(source));
 
     // Read ahead as expected: only the copy is left to do.
     if (readAheadFiles && readAheadFiles->Take(index, readAheadData)) {

@@ -140,6 +140,7 @@ public:
     std::uint32_t sectorSize = kSectorBytes;
     std::uint32_t userDataOffset = 0;
     core::CDiscItem scratchItem{};
+    std::string scratchLongSource;  // scratchItem's source path when too long for its field
     core::CDiscTree* tree = nullptr;
 
 protected:

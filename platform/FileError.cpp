@@ -13,6 +13,7 @@ constexpr unsigned kMsgAccessDenied = 61851;
 constexpr unsigned kMsgSharingViolation = 61852;
 constexpr unsigned kMsgDiskFull = 61853;
 constexpr unsigned kMsgBadPath = 61854;
+constexpr unsigned kMsgPathTooLong = 62123;
 constexpr unsigned kMsgTooManyOpenFiles = 61855;
 constexpr unsigned kMsgEndOfFile = 61856;
 constexpr unsigned kMsgGeneric = 61857;
@@ -87,6 +88,8 @@ unsigned MessageIdOf(FileErrorCause cause)
         return kMsgFileTooLarge;
     case FileErrorCause::SymbolicLink:
         return kMsgSymbolicLink;
+    case FileErrorCause::PathTooLong:
+        return kMsgPathTooLong;
     case FileErrorCause::Generic:
         break;
     }

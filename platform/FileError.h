@@ -17,6 +17,7 @@ enum class FileErrorCause {
     EndOfFile,         // a read or seek past the end
     FileTooLarge,      // 4 GiB or more: the disc formats keep lengths in 32 bits
     SymbolicLink,      // a symbolic link where a file or directory is to be made; never followed
+    PathTooLong,       // a path that a record or a project file cannot hold (259 bytes)
 };
 
 struct CFileError {

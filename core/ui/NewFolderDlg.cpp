@@ -12,6 +12,7 @@
 
 #include "components/MessageBox.h"
 #include "components/Text.h"
+#include "core/DiscItem.h"
 #include "res/Captions.h"
 
 namespace coreui {
@@ -64,8 +65,26 @@ std::string CNewFolderDlg::Name() const
     return components::ToSystem(name->text());
 }
 
+namespace {
+
+// Tells why a typed name cannot be used; the dialog stays open on it.
+void RefuseName(QWidget* owner, QLineEdit* edit)
+{
+    const std::string args[] = {edit->text().toStdString()};
+    components::ShowMessageBox(owner, components::Text(core::kUnusableNameText, args), host::Buttons::Ok,
+                               host::Icon::Warning);
+    edit->setFocus();
+    edit->selectAll();
+}
+
+}  // namespace
+
 void CNewFolderDlg::accept()
 {
+    if (!core::IsUsableName(Name())) {
+        RefuseName(this, name);
+        return;
+    }
     if (form == Form::File) {
         bool whole = false;
         const qlonglong typed = sizeEdit->text().trimmed().toLongLong(&whole);

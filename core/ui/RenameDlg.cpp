@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "components/MessageBox.h"
 #include "components/Text.h"
+#include "core/DiscItem.h"
 #include "res/Captions.h"
 
 namespace coreui {
@@ -77,7 +79,16 @@ CRenameDlg::CRenameDlg(host::CRenameRequest& requestRef, QWidget* owner)
 
 void CRenameDlg::accept()
 {
-    request.enteredName = components::ToSystem(name->text());
+    const std::string typed = components::ToSystem(name->text());
+    if (!core::IsUsableName(typed)) {  // told; the question stays open on the name
+        const std::string args[] = {name->text().toStdString()};
+        components::ShowMessageBox(this, components::Text(core::kUnusableNameText, args), host::Buttons::Ok,
+                                   host::Icon::Warning);
+        name->setFocus();
+        name->selectAll();
+        return;
+    }
+    request.enteredName = typed;
     CDialogBase::accept();
 }
 

@@ -382,9 +382,57 @@ TEST(DiscItem, MakeRecordRefusesWhatItCannotHold)
 
     e.size = 1;
     e.fullPath = "/" + std::string(259, 'p');
-    EXPECT_EQ(core::MakeRecord(e, r).cause, platform::FileErrorCause::BadPath);
+    EXPECT_EQ(core::MakeRecord(e, r).cause, platform::FileErrorCause::PathTooLong);
+    std::string longSource = "stale";
+    EXPECT_FALSE(core::MakeRecord(e, r, {.longSource = &longSource}));  // kept beside the record
+    EXPECT_EQ(longSource, e.fullPath);
+    EXPECT_TRUE(r.SourcePath().empty());
     e.fullPath = "/" + std::string(258, 'p');
-    EXPECT_FALSE(core::MakeRecord(e, r));
+    EXPECT_FALSE(core::MakeRecord(e, r, {.longSource = &longSource}));
+    EXPECT_TRUE(longSource.empty());
+    EXPECT_EQ(r.SourcePath(), e.fullPath);
+}
+
+// Disk names too long for the tree keep their extension and are cut at a whole GB18030
+// character; numbered forms fit in 63 bytes too.
+TEST(DiscItem, ShortenedAndNumberedNames)
+{
+    const std::string zhong = "\xD6\xD0";                // a double-byte character
+    const std::string fourByte = "\x81\x30\x81\x30";   // a four-byte one
+    struct Case {
+        std::string disk, shortened, second;
+    };
+    const Case cases[] = {
+        {std::string(63, 'a'), std::string(63, 'a'), ""},  // fits: unchanged, never numbered
+        {std::string(70, 'a') + ".txt", std::string(59, 'a') + ".txt", std::string(57, 'a') + "~2.txt"},
+        {std::string(70, 'b'), std::string(63, 'b'), std::string(61, 'b') + "~2"},
+        // No extension to keep: a leading dot, or a tail too long to be one.
+        {"." + std::string(70, 'h'), "." + std::string(62, 'h'), "." + std::string(60, 'h') + "~2"},
+        {"x." + std::string(70, 'e'), "x." + std::string(61, 'e'), "x." + std::string(59, 'e') + "~2"},
+        // 32 double-byte characters and ".txt": 59 bytes leave room for 29 of them.
+        {[&] { std::string n; for (int i = 0; i < 32; ++i) n += zhong; return n + ".txt"; }(),
+         [&] { std::string n; for (int i = 0; i < 29; ++i) n += zhong; return n + ".txt"; }(),
+         [&] { std::string n; for (int i = 0; i < 28; ++i) n += zhong; return n + "~2.txt"; }()},
+        // Four-byte characters: 59 bytes hold 14 of them (56 bytes), never part of a fifteenth.
+        {[&] { std::string n; for (int i = 0; i < 20; ++i) n += fourByte; return n + ".dat"; }(),
+         [&] { std::string n; for (int i = 0; i < 14; ++i) n += fourByte; return n + ".dat"; }(),
+         [&] { std::string n; for (int i = 0; i < 14; ++i) n += fourByte; return n + "~2.dat"; }()},
+    };
+    for (const auto& c : cases) {
+        const std::string shortened = core::ShortenedName(c.disk);
+        EXPECT_EQ(shortened, c.shortened) << c.disk;
+        EXPECT_LE(shortened.size(), 63u);
+        if (c.second.empty()) {
+            EXPECT_FALSE(core::IsShortenedFrom(shortened, c.disk));
+            continue;
+        }
+        EXPECT_EQ(core::NumberedName(c.disk, 2), c.second) << c.disk;
+        EXPECT_LE(core::NumberedName(c.disk, 123456).size(), 63u);
+        EXPECT_TRUE(core::IsShortenedFrom(shortened, c.disk));
+        EXPECT_TRUE(core::IsShortenedFrom(c.second, c.disk));
+        EXPECT_TRUE(core::IsShortenedFrom(core::NumberedName(c.disk, 17), c.disk));
+        EXPECT_FALSE(core::IsShortenedFrom("renamed.txt", c.disk));
+    }
 }
 
 TEST(DiscItem, NamesAreCutToWholeCharacters)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/CodePage.h"
 #include "tests/core/TreeHelpers.h"
@@ -69,6 +70,86 @@ TEST_F(DiskContent, CodePageTwinsGoThroughTheRenameQuestion)
             std::ifstream in(platform::NativePath(tree.GetItem(ChildNamed(tree, 0, name))->SourcePath()));
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name;
         }
+    }
+}
+
+// Three names that meet once shortened, beside a plain name that the first shortened form would
+// repeat: each takes a numbered form, nobody is asked, the host hears of each; a second scan
+// into the same directory numbers on past the names already there.
+TEST_F(DiskContent, LongNamesThatMeetTakeNumberedForms)
+{
+    const std::string stem(70, 'a');
+    std::filesystem::create_directories(dir / "long");
+    for (const char* tail : {"1.txt", "2.txt", "3.txt"})
+        dir.Write("long/" + stem + tail, tail);
+    dir.Write("long/" + std::string(59, 'a') + ".txt", "plain");
+    CDiscTreeX tree(host);
+    std::uint32_t shortened = 0;
+    EXPECT_EQ(core::ScanDirectory(tree, 0, dir / "long", false, &shortened), 4u);
+    EXPECT_EQ(shortened, 3u);
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Rename), 0u);
+    const std::string a57(57, 'a');
+    EXPECT_EQ(ChildNames(tree, 0), (std::vector<std::string>{std::string(59, 'a') + ".txt", a57 + "~1.txt",
+                                                             a57 + "~2.txt", a57 + "~3.txt"}));
+    const auto told = host.Of(CHostEvent::Kind::NameShortened);
+    ASSERT_EQ(told.size(), 3u);
+    std::set<std::string> contents;
+    for (const auto& t : told) {
+        const auto index = ChildNamed(tree, 0, t.text);
+        ASSERT_NE(index, 0u) << t.text;
+        EXPECT_EQ(tree.GetItem(index)->SourcePath(), t.args[0]);
+        EXPECT_EQ(core::FullName(tree, index), platform::NameOfComponent(t.args[0].substr(t.args[0].rfind('/') + 1)));
+        std::ifstream in(t.args[0]);
+        contents.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"1.txt", "2.txt", "3.txt"}));
+    // The plain one and a renamed one keep their own names as full names.
+    EXPECT_EQ(core::FullName(tree, ChildNamed(tree, 0, std::string(59, 'a') + ".txt")), std::string(59, 'a') + ".txt");
+    EXPECT_TRUE(tree.Rename(ChildNamed(tree, 0, a57 + "~3.txt"), "renamed.txt"));
+    EXPECT_EQ(core::FullName(tree, ChildNamed(tree, 0, "renamed.txt")), "renamed.txt");
+
+    EXPECT_EQ(core::ScanDirectory(tree, 0, dir / "long", true, &shortened), 4u);
+    EXPECT_EQ(shortened, 3u);
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Rename), 1u);  // only the plain name is a namesake
+    for (const char* numbered : {"~3.txt", "~4.txt", "~5.txt"})  // ~3 is free again after the rename
+        EXPECT_NE(ChildNamed(tree, 0, a57 + numbered), 0u) << numbered;
+    EXPECT_TRUE(tree.CheckInvariants());
+}
+
+// A path longer than a record's field is refused by name and as too long, unless the tree keeps
+// such paths beside its records (a batch build); removing the item drops it.
+TEST_F(DiskContent, LongSourcePathsAreKeptBesideTheRecordOnlyWhereAsked)
+{
+    std::string deep = dir / "d";
+    while (deep.size() < 300)
+        deep += "/" + std::string(20, 'x');
+    std::filesystem::create_directories(deep);
+    dir.Write(deep.substr(dir.Path().size() + 1) + "/f.txt", "far");
+    const std::string parent = deep.substr(0, deep.rfind('/'));
+    for (const bool keep : {false, true}) {
+        host.events.clear();
+        CDiscTreeX tree(host);
+        tree.keepsLongPaths = keep;
+        EXPECT_EQ(core::ScanDirectory(tree, 0, parent, false), keep ? 1u : 0u);
+        const auto errors = host.Of(CHostEvent::Kind::FileError);
+        if (!keep) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].error.cause, platform::FileErrorCause::PathTooLong);
+            EXPECT_EQ(errors[0].error.path, deep);
+            EXPECT_EQ(tree.GetItem(0)->firstChild, 0u);
+            continue;
+        }
+        EXPECT_TRUE(errors.empty());
+        const auto index = tree.GetItem(0)->firstChild;
+        ASSERT_NE(index, 0u);
+        EXPECT_TRUE(tree.GetItem(index)->SourcePath().empty());
+        EXPECT_EQ(tree.SourcePathOf(index), deep);
+        EXPECT_EQ(core::ScanDirectory(tree, index, tree.SourcePathOf(index), false), 1u);
+        const auto file = tree.GetItem(index)->firstChild;
+        EXPECT_EQ(tree.SourcePathOf(file), deep + "/f.txt");
+        EXPECT_EQ(tree.LongSourcePaths().size(), 2u);
+        tree.Remove(index, true);
+        EXPECT_TRUE(tree.LongSourcePaths().empty());
     }
 }
 

@@ -492,6 +492,37 @@ TEST_F(ProjectFile, DamagedFileKeepsTheLabelAndTargetOfItsHeader)
     EXPECT_EQ(loaded.targetImage, doc.targetImage);
 }
 
+// A source path kept beside its record (too long for the field) cannot be stored: the save is
+// refused naming that path as too long, the previous file stays, the document keeps its name.
+TEST_F(ProjectFile, SaveRefusesASourcePathTooLongForTheRecord)
+{
+    CHost host;
+    CDocumentX doc(host);
+    FillSample(doc);
+    ASSERT_TRUE(doc.SaveToPath(kPath));
+    const Bytes saved = fs.Contents(kPath);
+    const std::string longPath = "/src/" + std::string(300, 'p') + "/far.txt";
+    auto far = testing_support::FileRecord("far.txt", 3);
+    const auto index = doc.Tree().Insert(0, far, false);
+    doc.Tree().SetLongSourcePath(index, longPath);
+    doc.SetModified();
+    host.events.clear();
+
+    EXPECT_FALSE(doc.SaveToPath(kPath));
+    const auto errors = host.Of(CHostEvent::Kind::FileError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error.cause, platform::FileErrorCause::PathTooLong);
+    EXPECT_EQ(errors[0].error.path, longPath);
+    EXPECT_EQ(host::FileErrorText(errors[0].error),
+              "路径“" + longPath + "”太长（超过 259 字节），项目文件无法保存它。");
+    EXPECT_TRUE(fs.Contents(kPath) == saved);
+    EXPECT_EQ(doc.Path(), kPath);
+    EXPECT_TRUE(doc.IsModified());
+
+    doc.Tree().Remove(index, true);  // gone with its item
+    EXPECT_TRUE(doc.SaveToPath(kPath));
+}
+
 TEST_F(ProjectFile, WrongTagOrMissingFileChangesNothing)
 {
     CHost host;

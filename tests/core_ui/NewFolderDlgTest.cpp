@@ -79,6 +79,40 @@ private Q_SLOTS:
         QCOMPARE(dialog.Size(), size);
     }
 
+    void NamesWithASlashANulOrAControlCharacterAreRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("plain") << QStringLiteral("a b~c.d") << true;
+        QTest::newRow("Chinese") << QStringLiteral("中文") << true;
+        QTest::newRow("slash") << QStringLiteral("a/b") << false;
+        QTest::newRow("NUL") << QString::fromUtf8("a\0b", 3) << false;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+        QTest::newRow("escape") << QStringLiteral("\x1b") << false;
+        QTest::newRow("delete") << QStringLiteral("a\x7f") << false;
+    }
+    void NamesWithASlashANulOrAControlCharacterAreRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        for (const auto form : {CNewFolderDlg::Form::Directory, CNewFolderDlg::Form::File}) {
+            messages.clear();
+            CNewFolderDlg dialog(form);
+            dialog.show();
+            dialog.Control<QLineEdit>(1020)->setText(typed);
+            dialog.Control<QPushButton>(1)->click();
+            QCOMPARE(dialog.isVisible(), !taken);
+            if (taken) {
+                QVERIFY(messages.isEmpty());
+                continue;
+            }
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].startsWith(QStringLiteral("名称“")) &&
+                         messages[0].contains(QStringLiteral("含有“/”、空字符或控制字符，不能使用")),
+                     qPrintable(messages[0]));
+        }
+    }
+
     void TheSizeFieldTakesDigitsOnly()
     {
         CNewFolderDlg dialog(CNewFolderDlg::Form::File);

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "components/MessageBox.h"
 #include "core/ui/RenameDlg.h"
 #include "tests/core_ui/DialogChecks.h"
 
@@ -12,6 +13,7 @@ class RenameDlgTest : public QObject {
     Q_OBJECT
 private:
     host::CRenameRequest request;
+    QStringList messages;
 
     static host::CRenameRequest Request()
     {
@@ -24,7 +26,35 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { testing_support::QuietDialogs(); }
+    void initTestCase()
+    {
+        testing_support::QuietDialogs();
+        components::SetMessageBoxAnswerer([this](const components::CMessageRequest& r) {
+            messages << r.text;
+            return host::Answer::Ok;
+        });
+    }
+
+    // A name that cannot name an item is refused and the question stays open on it; a good one then goes.
+    void NamesWithASlashOrAControlCharacterAreRefused()
+    {
+        for (const QString& typed : {QStringLiteral("a/b"), QStringLiteral("a\nb"), QString::fromUtf8("\0", 1)}) {
+            messages.clear();
+            request = Request();
+            CRenameDlg dialog(request);
+            dialog.show();
+            dialog.Control<QLineEdit>(1020)->setText(typed);
+            dialog.Control<QPushButton>(1)->click();
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages[0].contains(QStringLiteral("不能使用")));
+            QVERIFY(request.enteredName.empty());
+            dialog.Control<QLineEdit>(1020)->setText(QStringLiteral("ok.txt"));
+            dialog.Control<QPushButton>(1)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(request.enteredName, std::string("ok.txt"));
+        }
+    }
 
     void OpeningShowsTheConflictAndAsksAnew()
     {

@@ -72,7 +72,7 @@ void MakeSourceTree(const fs::path& root)
     }
     const std::string longDir(kNameLimit, 'd');
     file("names/" + longDir + "/" + std::string(62, 'f'), 100);
-    // Longer names are cut to 63 bytes.
+    // Longer names are cut to 63 bytes, keeping their extension.
     file("names/" + std::string(70, 'l') + ".txt", 70);
 
     // One chain of 30 nested directories, a file at every level. Short names: source paths are held
@@ -112,7 +112,22 @@ void MakeSourceTree(const fs::path& root)
     file("names/" + longChinese, 9);
 }
 
-// The source tree as the image should hold it: each name in GB18030, cut to 63 bytes.
+// A name as the image should hold it: in GB18030; one over 63 bytes cut at a whole character to
+// fit, an extension of up to 16 bytes (from the last ".", not the first byte) kept after the cut.
+std::string ImageName(std::string_view utf8)
+{
+    const std::string whole = Utf8ToGb18030(utf8);
+    if (whole.size() <= kNameLimit)
+        return whole;
+    const std::size_t dot = utf8.rfind('.');
+    std::string_view extension;
+    if (dot != std::string_view::npos && dot != 0 && whole.size() - Utf8ToGb18030(utf8.substr(0, dot)).size() <= 16)
+        extension = utf8.substr(dot);  // ASCII here
+    return Utf8ToGb18030(utf8.substr(0, utf8.size() - extension.size()), kNameLimit - extension.size()) +
+           std::string(extension);
+}
+
+// The source tree as the image should hold it: each name as ImageName makes it.
 CTree ExpectedImageTree(const fs::path& source)
 {
     CTree expected;
@@ -121,7 +136,7 @@ CTree ExpectedImageTree(const fs::path& source)
         std::size_t start = 0;
         while (true) {
             const std::size_t slash = path.find('/', start);
-            key += Utf8ToGb18030(std::string_view(path).substr(start, slash - start), kNameLimit);
+            key += ImageName(std::string_view(path).substr(start, slash - start));
             if (slash == std::string::npos)
                 break;
             key += '/';

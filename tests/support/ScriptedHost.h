@@ -12,7 +12,7 @@
 namespace testing_support {
 
 struct CHostEvent {
-    enum class Kind { Message, FileError, Rename, Status, PoolGrown, StatusString } kind = Kind::Message;
+    enum class Kind { Message, FileError, Rename, Status, PoolGrown, StatusString, NameShortened } kind = Kind::Message;
     std::uint32_t id = 0;  // message: string number; status: the status message number
     std::vector<std::string> args;
     platform::CFileError error;
@@ -20,7 +20,7 @@ struct CHostEvent {
     host::Icon icon = host::Icon::None;
     host::Answer byDefault = host::Answer::Ok;
     host::Answer answer = host::Answer::Ok;
-    std::string text;  // status text, or the rename request's proposed name
+    std::string text;  // status text, the rename request's proposed name, or a shortened name
 };
 
 class CScriptedHost : public host::IHost {
@@ -89,6 +89,15 @@ public:
         CHostEvent e;
         e.kind = CHostEvent::Kind::PoolGrown;
         e.answer = succeeded ? host::Answer::Ok : host::Answer::Cancel;
+        events.push_back(e);
+    }
+
+    void NameShortened(std::string_view sourcePath, std::string_view name) override
+    {
+        CHostEvent e;
+        e.kind = CHostEvent::Kind::NameShortened;
+        e.args = {std::string(sourcePath)};
+        e.text = std::string(name);
         events.push_back(e);
     }
 
