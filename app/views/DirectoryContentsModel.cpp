@@ -142,6 +142,8 @@ QVariant CDirectoryContentsModel::data(const QModelIndex& at, int role) const
         case Source: return Text(item->SourcePath());
         default: return {};
         }
+    case Qt::EditRole:
+        return at.column() == Name ? Text(item->Name()) : QVariant();
     case Qt::DecorationRole:
         return at.column() == Name ? Icon(*item) : QVariant();
     case Qt::TextAlignmentRole:
@@ -183,7 +185,19 @@ QVariant CDirectoryContentsModel::headerData(int section, Qt::Orientation orient
 
 Qt::ItemFlags CDirectoryContentsModel::flags(const QModelIndex& at) const
 {
-    return at.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    if (!at.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags editable = renameHandler && at.column() == Name ? Qt::ItemIsEditable : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | editable;
+}
+
+bool CDirectoryContentsModel::setData(const QModelIndex& at, const QVariant& value, int role)
+{
+    if (!at.isValid() || at.column() != Name || role != Qt::EditRole || !renameHandler ||
+        !renameHandler(Slot(at.row()), value.toString()))
+        return false;
+    Q_EMIT dataChanged(at, at);
+    return true;
 }
 
 void CDirectoryContentsModel::Fill()

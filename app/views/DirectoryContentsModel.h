@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "app/views/DiscSource.h"
@@ -34,6 +35,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Editing an entry's name hands the text typed to the rename handler.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // A file sorts after a directory in ascending order and before it in descending order; two of
     // a kind compare by the column, names, types and paths with only ASCII case ignored.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -49,6 +52,12 @@ public:
     std::uint32_t Slot(int row) const { return rows.at(static_cast<std::size_t>(row)); }
     // The row of the item at slot, or -1.
     int RowOf(std::uint32_t slot) const;
+
+    // Takes the slot and the name typed for it and says whether it was taken. Without one, names
+    // are not editable. The edit box starts with the stored name, so that an edit left unchanged
+    // renames nothing.
+    using RenameHandler = std::function<bool(std::uint32_t slot, const QString& text)>;
+    void SetRenameHandler(RenameHandler handler) { renameHandler = std::move(handler); }
 
 private:
     void Fill();
@@ -68,6 +77,7 @@ private:
     // Icons by type, made once: a directory holds thousands of items of a few types.
     mutable QHash<QString, QIcon> iconCache;
     mutable QHash<QString, QString> typeNameCache;  // MIME type name -> its comment
+    RenameHandler renameHandler;
 };
 
 }  // namespace views

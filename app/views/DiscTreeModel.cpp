@@ -157,6 +157,10 @@ QVariant CDiscTreeModel::data(const QModelIndex& at, int role) const
         if (slot == 0)
             return QString::fromStdString(platform::FromSystem(source.volumeLabel())) + QStringLiteral(" (X:)");
         return DisplayName(*item);
+    case Qt::EditRole:
+        if (slot == 0)
+            return QString::fromStdString(platform::FromSystem(source.volumeLabel())) + QStringLiteral(" (X:)");
+        return QString::fromStdString(platform::FromSystem(item->Name()));
     case Qt::DecorationRole:
         return slot == 0 ? discIcon : folderIcon;
     case IndexRole:
@@ -174,7 +178,17 @@ QVariant CDiscTreeModel::data(const QModelIndex& at, int role) const
 
 Qt::ItemFlags CDiscTreeModel::flags(const QModelIndex& at) const
 {
-    return at.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!at.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (renameHandler ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
+bool CDiscTreeModel::setData(const QModelIndex& at, const QVariant& value, int role)
+{
+    if (!at.isValid() || role != Qt::EditRole || !renameHandler || !renameHandler(Slot(at), value.toString()))
+        return false;
+    Q_EMIT dataChanged(at, at);
+    return true;
 }
 
 bool CDiscTreeModel::canFetchMore(const QModelIndex& parentIndex) const

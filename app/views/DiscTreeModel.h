@@ -10,6 +10,8 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 
+#include <functional>
+
 #include "app/views/DiscSource.h"
 
 namespace views {
@@ -26,6 +28,8 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Editing a node's label hands the text typed to the rename handler.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
@@ -37,6 +41,12 @@ public:
     // Everything is asked again: after the tree was changed without the model (a worker, a
     // command, other options).
     void Refresh();
+
+    // Takes the slot and the text typed for its label (the disc's label for slot 0) and says
+    // whether it was taken. Without one, labels are not editable. The edit box starts with the
+    // stored name, so that an edit left unchanged renames nothing.
+    using RenameHandler = std::function<bool(std::uint32_t slot, const QString& text)>;
+    void SetRenameHandler(RenameHandler handler) { renameHandler = std::move(handler); }
 
 private:
     bool Shown(std::uint32_t slot) const;
@@ -51,6 +61,7 @@ private:
     QIcon folderIcon;
     std::uint32_t fetching = 0;  // the directory being read: it keeps showing no rows until inserted
     bool isFetching = false;
+    RenameHandler renameHandler;
 };
 
 }  // namespace views

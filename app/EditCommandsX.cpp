@@ -1,0 +1,180 @@
+#include "app/EditCommandsX.h"
+
+#include <QAbstractItemView>
+#include <QListView>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "app/FrameX.h"
+#include "app/views/DirectoryContentsModel.h"
+#include "app/views/DiscTreeModel.h"
+#include "app/views/ListView.h"
+#include "app/views/TreeView.h"
+#include "components/Text.h"
+#include "core/Document.h"
+#include "core/Editing.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::uint32_t kDelete = 32778;
+constexpr std::uint32_t kRename = 32834;
+constexpr std::uint32_t kUpdate = 32859;
+
+constexpr std::uint32_t kNothingSelected = 61214;    // "未选择任何文件或目录！"
+constexpr std::uint32_t kDeleteEntriesQuestion = 61215;
+constexpr std::uint32_t kDeleteDirectoryQuestion = 61216;
+constexpr std::uint32_t kRootNotRemoved = 61217;     // "不能去掉当前选择的对象！"
+constexpr std::uint32_t kUpdatedCount = 61336;       // "更新了 %ld 个文件（目录）的信息"
+constexpr std::uint32_t kUpdating = 61337;           // "正在更新文件信息..."
+
+// Editing starts on F2 (through the command) and on a click on an entry that is already selected.
+constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::SelectedClicked;
+
+}  // namespace
+
+CEditCommandsX::CEditCommandsX(CFrameX& frameX, core::CDocumentX& doc) : frame(frameX), document(doc)
+{
+    auto rename = [this](std::uint32_t slot, const QString& text) { return Rename(slot, text); };
+    frame.Tree()->Model()->SetRenameHandler(rename);
+    frame.List()->Model()->SetRenameHandler(rename);
+    frame.Tree()->setEditTriggers(kEditTriggers);
+    frame.List()->IconView()->setEditTriggers(kEditTriggers);
+    frame.List()->DetailsView()->setEditTriggers(kEditTriggers);
+}
+
+bool CEditCommandsX::ListActive() const
+{
+    return frame.ActiveView() == frame.List();
+}
+
+bool CEditCommandsX::OnCommand(std::uint32_t id)
+{
+    switch (id) {
+    case kDelete: Delete(); return true;
+    case kRename: StartRename(); return true;
+    case kUpdate: Update(); return true;
+    default: return false;
+    }
+}
+
+bool CEditCommandsX::OnUpdateCommand(std::uint32_t id, CCommandState& state)
+{
+    switch (id) {
+    case kDelete:
+        state.enabled = ListActive() ? !frame.List()->SelectedSlots().empty() : frame.Tree()->CommandTarget() != 0;
+        return true;
+    case kRename:
+        state.enabled = !ListActive() || frame.List()->SelectedSlots().size() == 1;
+        return true;
+    case kUpdate:
+        state.enabled = !ListActive() || !frame.List()->SelectedSlots().empty();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CEditCommandsX::Changed()
+{
+    document.SetModified(true);
+    frame.UpdateTitle();
+}
+
+void CEditCommandsX::Delete()
+{
+    host::IHost& host = document.Host();
+    const bool ask = document.settings.NoConfirm == 0;
+    if (ListActive()) {
+        const std::vector<std::uint32_t> slots = frame.List()->SelectedSlots();
+        if (slots.empty()) {
+            host.ShowMessage(kNothingSelected, host::Buttons::Ok, host::Icon::Warning);
+            return;
+        }
+        if (ask && host.ShowMessage(kDeleteEntriesQuestion, host::Buttons::YesNo, host::Icon::Question) != host::Answer::Yes)
+            return;
+        // The entries of one directory: none lies inside another, so each slot is still in use.
+        for (const std::uint32_t slot : slots)
+            if (slot != 0)
+                document.Tree().Remove(slot, true);
+    } else {
+        const std::uint32_t slot = frame.Tree()->CommandTarget();
+        if (slot == 0) {
+            host.ShowMessage(kRootNotRemoved, host::Buttons::Ok, host::Icon::Warning);
+            return;
+        }
+        if (ask && host.ShowMessage(kDeleteDirectoryQuestion, host::Buttons::YesNo, host::Icon::Question) != host::Answer::Yes)
+            return;
+        document.Tree().Remove(slot, true);
+    }
+    Changed();
+    frame.UpdateAllViews();
+    frame.UpdateCounts();
+}
+
+void CEditCommandsX::StartRename()
+{
+    if (ListActive()) {
+        const std::vector<std::uint32_t> slots = frame.List()->SelectedSlots();
+        if (slots.size() != 1)
+            return;
+        QAbstractItemView* view = frame.List()->CurrentView();
+        const QModelIndex at = frame.List()->Model()->index(frame.List()->Model()->RowOf(slots.front()),
+                                                            views::CDirectoryContentsModel::Name);
+        view->setCurrentIndex(at);
+        view->edit(at);
+        return;
+    }
+    const QModelIndex at = frame.Tree()->Model()->IndexOf(frame.Tree()->CurrentDirectory());
+    frame.Tree()->edit(at);
+}
+
+bool CEditCommandsX::Rename(std::uint32_t slot, const QString& text)
+{
+    const std::string typed = components::ToSystem(text);
+    if (slot == 0) {
+        const auto label = core::LabelFromRootEdit(typed, document.volumeLabel);
+        if (!label)
+            return false;
+        document.volumeLabel = *label;
+        Changed();
+        return true;
+    }
+    if (!core::RenameItem(document.Tree(), slot, typed))
+        return false;
+    Changed();
+    // Once the edit box has closed: the new name may sort elsewhere, in the tree and in the list.
+    QTimer::singleShot(0, &frame, [this] { frame.UpdateAllViews(); });
+    return true;
+}
+
+void CEditCommandsX::Update()
+{
+    host::IHost& host = document.Host();
+    host.SetBusy(true);
+    const bool wasModified = document.IsModified();
+    document.SetModified(false);
+    frame.ShowStatusString(kUpdating);
+    core::CUpdater updater(document.Tree());
+    if (ListActive()) {
+        // The entries' items stay where they are while the others are updated: none holds another.
+        for (const std::uint32_t slot : frame.List()->SelectedSlots())
+            updater.Update(slot, false);
+    } else {
+        updater.Update(frame.Tree()->CommandTarget(), true);
+    }
+    if (updater.Count() != 0) {
+        Changed();
+        frame.UpdateAllViews();
+    } else {
+        document.SetModified(wasModified);
+    }
+    const std::string count[] = {std::to_string(updater.Count())};
+    frame.ShowStatusText(components::Text(kUpdatedCount, count));
+    host.SetBusy(false);
+}
+
+}  // namespace app

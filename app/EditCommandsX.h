@@ -1,0 +1,42 @@
+#pragma once
+// The builder's commands that edit the project's items, for the tree or the list, whichever had
+// the focus last: delete, rename by label editing and update. The tree acts on its command target
+// (the node last right-clicked, else the selected one), the list on its selected entries.
+
+#include <cstdint>
+
+#include <QString>
+
+#include "app/commands/CommandSet.h"
+
+namespace core {
+class CDocumentX;
+}
+
+namespace app {
+
+class CFrameX;
+
+class CEditCommandsX final : public ICommandTarget {
+public:
+    // Made once the frame's views exist: it lets both views edit names in place.
+    CEditCommandsX(CFrameX& frame, core::CDocumentX& document);
+
+    bool OnCommand(std::uint32_t id) override;
+    bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override;
+
+    void Delete();
+    void StartRename();
+    void Update();
+    // The end of label editing with text: the disc's label for slot 0, else the item's name.
+    bool Rename(std::uint32_t slot, const QString& text);
+
+private:
+    bool ListActive() const;
+    void Changed();
+
+    CFrameX& frame;
+    core::CDocumentX& document;
+};
+
+}  // namespace app

@@ -1,0 +1,294 @@
+// The builder's editing commands driven through the real main window: delete in both views with
+// and without the confirmation, renaming by label editing with the disc label's rule, and update.
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/FrameX.h"
+#include "components/Text.h"
+#include "app/MainApp.h"
+#include "app/views/DirectoryContentsModel.h"
+#include "app/views/DiscTreeModel.h"
+#include "app/views/ListView.h"
+#include "app/views/TreeView.h"
+#include "core/AddContent.h"
+#include "core/Document.h"
+#include "core/Settings.h"
+#include "platform/Registry.h"
+#include "tests/frame/FrameFixture.h"
+
+using namespace frametest;
+
+namespace {
+
+QString TextOf(std::uint32_t id)
+{
+    return components::Text(id);
+}
+
+}  // namespace
+
+class EditCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    CAnswers answers;
+    std::unique_ptr<app::CMainApp> application;
+
+    app::CFrameX& Frame() { return *application->Frame(); }
+    core::CDocumentX& Doc() { return *application->Document(); }
+    std::uint32_t InRoot(const char* name)
+    {
+        for (std::uint32_t c = Doc().Tree().GetItem(0)->firstChild; c != 0; c = Doc().Tree().GetItem(c)->nextSibling)
+            if (Doc().Tree().GetItem(c)->Name() == name)
+                return c;
+        return 0;
+    }
+    // Selects the root's entries named in the list and makes the list the active view.
+    void SelectInList(const QStringList& names)
+    {
+        auto* list = Frame().List();
+        list->CurrentView()->setFocus();
+        list->CurrentView()->selectionModel()->clearSelection();
+        for (const QString& name : names) {
+            const int row = list->Model()->RowOf(InRoot(name.toUtf8().constData()));
+            QVERIFY(row >= 0);
+            list->CurrentView()->selectionModel()->select(list->Model()->index(row, 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        Frame().SetActiveView(list);
+    }
+    void SelectInTree(std::uint32_t slot)
+    {
+        Frame().Tree()->SelectDirectory(slot);
+        Frame().Tree()->setFocus();
+        Frame().SetActiveView(Frame().Tree());
+    }
+    bool Enabled(std::uint32_t id)
+    {
+        Frame().Commands().UpdateAll();
+        return Frame().Commands().Action(id)->isEnabled();
+    }
+    QLineEdit* Editor(QWidget* view) { return view->findChild<QLineEdit*>(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        components::DialogEnvironment().animate = false;
+        answers.Install();
+    }
+
+    // A project of the disk's data/: a.txt, b.txt, README.TXT and the directory sub/ (c.txt).
+    void init()
+    {
+        auto& registry = platform::CRegistry::Instance();
+        registry.DeleteKey(platform::Hive::CurrentUser, core::kBuilderKey);
+        registry.CreateKey(platform::Hive::CurrentUser, core::kBuilderKey);
+        registry.SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "Startup", 0);
+        answers.answers.clear();
+        answers.texts.clear();
+        std::filesystem::create_directories((work.filePath("data/sub")).toStdString());
+        for (const char* name : {"data/a.txt", "data/b.txt", "data/README.TXT", "data/sub/c.txt"})
+            WriteFile(work.filePath(name), 10);
+        application = std::make_unique<app::CMainApp>(shell::CStartChoice{shell::StartMode::Builder, {}},
+                                                      std::vector<std::string>{});
+        QVERIFY(application->Start());
+        Frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        QVERIFY(core::AddDirectoryContents(Doc(), work.filePath("data").toStdString()));
+        Frame().UpdateAllViews();
+        Doc().SetModified(false);
+        QCOMPARE(Frame().List()->Model()->rowCount(), 4);
+    }
+
+    void cleanup()
+    {
+        Doc().SetModified(false);
+        Frame().close();
+        application.reset();
+    }
+
+    void deleteInTheListAsksUnlessNoConfirm()
+    {
+        SelectInList({"a.txt", "sub"});
+        QVERIFY(Enabled(32778));
+        answers.answers = {host::Answer::No};
+        QVERIFY(Frame().Commands().Trigger(32778));
+        QCOMPARE(answers.texts, QStringList{TextOf(61215)});
+        QVERIFY(InRoot("a.txt") != 0);
+        QVERIFY(!Doc().IsModified());
+
+        answers.answers = {host::Answer::Yes};
+        QVERIFY(Frame().Commands().Trigger(32778));
+        QCOMPARE(InRoot("a.txt"), 0u);
+        QCOMPARE(InRoot("sub"), 0u);
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Frame().List()->Model()->rowCount(), 2);
+        QCOMPARE(Frame().Tree()->Model()->rowCount(Frame().Tree()->Model()->index(0, 0)), 0);
+        QVERIFY(Doc().Tree().CheckInvariants());
+
+        // Nothing selected: the command is disabled, and asked anyway it says so.
+        Frame().List()->CurrentView()->selectionModel()->clearSelection();
+        QVERIFY(!Enabled(32778));
+        answers.texts.clear();
+        QVERIFY(Frame().Commands().Trigger(32778));
+        QCOMPARE(answers.texts, QStringList{TextOf(61214)});
+
+        Doc().settings.NoConfirm = 1;
+        SelectInList({"b.txt"});
+        answers.texts.clear();
+        QVERIFY(Frame().Commands().Trigger(32778));
+        QVERIFY(answers.texts.isEmpty());
+        QCOMPARE(InRoot("b.txt"), 0u);
+    }
+
+    void deleteInTheTreeRefusesTheRoot()
+    {
+        SelectInTree(0);
+        QVERIFY(!Enabled(32778));
+        QVERIFY(Frame().Commands().Trigger(32778));
+        QCOMPARE(answers.texts, QStringList{TextOf(61217)});
+
+        const std::uint32_t sub = InRoot("sub");
+        SelectInTree(sub);
+        QCOMPARE(Frame().Tree()->CurrentDirectory(), sub);
+        QVERIFY(Enabled(32778));
+        answers.texts.clear();
+        answers.answers = {host::Answer::Yes};
+        QVERIFY(Frame().Commands().Trigger(32778));
+        QCOMPARE(answers.texts, QStringList{TextOf(61216)});
+        QCOMPARE(InRoot("sub"), 0u);
+        QCOMPARE(Frame().Tree()->CurrentDirectory(), 0u);
+        QCOMPARE(Frame().List()->Model()->Directory(), 0u);
+        QCOMPARE(Frame().List()->Model()->rowCount(), 3);
+        QVERIFY(Doc().IsModified());
+    }
+
+    void renameAListEntryByLabelEditing()
+    {
+        SelectInList({"README.TXT"});
+        QVERIFY(Enabled(32834));
+        QVERIFY(Frame().Commands().Trigger(32834));
+        QAbstractItemView* view = Frame().List()->CurrentView();
+        QLineEdit* editor = Editor(view);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("README.TXT"));  // the stored name, not the one shown
+        // Delete goes to the edit box, not to the delete command.
+        editor->setCursorPosition(0);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->text(), QStringLiteral("EADME.TXT"));
+        QVERIFY(InRoot("README.TXT") != 0);
+        editor->setText(QStringLiteral("readme.txt"));  // case only: applied
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(InRoot("readme.txt") != 0);
+        QVERIFY(Doc().IsModified());
+        QVERIFY(Doc().Tree().CheckInvariants());
+
+        // A name of another entry goes through the rename question; skipped, nothing changes.
+        Doc().SetModified(false);
+        SelectInList({"a.txt"});
+        QVERIFY(Frame().Commands().Trigger(32834));
+        editor = Editor(Frame().List()->CurrentView());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("B.TXT"));
+        OnNextModal([](QDialog* dialog) { dialog->reject(); });
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!Editor(Frame().List()->CurrentView()) || !Editor(Frame().List()->CurrentView())->isVisible());
+        QVERIFY(InRoot("a.txt") != 0);
+        QVERIFY(!Doc().IsModified());
+
+        // Several entries: no rename.
+        SelectInList({"a.txt", "b.txt"});
+        QVERIFY(!Enabled(32834));
+    }
+
+    void renameTheRootSetsTheVolumeLabel()
+    {
+        const struct {
+            const char* typed;
+            const char* label;
+            bool modified;
+        } cases[] = {
+            {"Data (X:)", "Data", true},
+            {"Backup (X:)  ", "Backup", true},
+            {"backup", "Backup", false},
+        };
+        Doc().volumeLabel = "Old";
+        for (const auto& t : cases) {
+            Doc().SetModified(false);
+            SelectInTree(0);
+            QVERIFY(Frame().Commands().Trigger(32834));
+            QLineEdit* editor = Editor(Frame().Tree());
+            QVERIFY(editor);
+            editor->setText(QString::fromUtf8(t.typed));
+            QTest::keyClick(editor, Qt::Key_Return);  // the edit box commits from the event loop
+            QTRY_VERIFY(!Editor(Frame().Tree()) || !Editor(Frame().Tree())->isVisible());
+            QCOMPARE(QString::fromStdString(Doc().volumeLabel), QString::fromUtf8(t.label));
+            QCOMPARE(Doc().IsModified(), t.modified);
+            const auto* model = Frame().Tree()->Model();
+            QCOMPARE(model->data(model->index(0, 0)).toString(), QString::fromUtf8(t.label) + " (X:)");
+        }
+    }
+
+    void renameADirectoryInTheTreeMovesItsNode()
+    {
+        const std::uint32_t sub = InRoot("sub");
+        SelectInTree(sub);
+        QVERIFY(Frame().Commands().Trigger(32834));
+        QLineEdit* editor = Editor(Frame().Tree());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("zz"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(Doc().Tree().GetItem(sub)->Name(), std::string_view("zz"));
+        // The node shows the stored name and stays selected, the list still shows its entries.
+        const auto* model = Frame().Tree()->Model();
+        QTRY_COMPARE(model->data(model->IndexOf(sub)).toString(), QStringLiteral("zz"));
+        QCOMPARE(Frame().Tree()->CurrentDirectory(), sub);
+        QCOMPARE(Frame().List()->Model()->rowCount(), 1);
+        QVERIFY(Doc().IsModified());
+    }
+
+    void updateCountsTheChangesOfTheSelection()
+    {
+        WriteFile(work.filePath("data/a.txt"), 5000);
+        std::filesystem::last_write_time(work.filePath("data/a.txt").toStdString(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+        std::filesystem::remove(work.filePath("data/b.txt").toStdString());
+        SelectInTree(0);
+        QVERIFY(Enabled(32859));
+        QVERIFY(Frame().Commands().Trigger(32859));
+        QCOMPARE(InRoot("b.txt"), 0u);
+        QCOMPARE(Doc().Tree().GetItem(InRoot("a.txt"))->size, 5000u);
+        QVERIFY(Doc().IsModified());
+        const std::string three[] = {"3"};  // a.txt's size and time, b.txt gone
+        QCOMPARE(Frame().MessageText(), components::Text(61336, three));
+
+        // Nothing changed: the modified flag stays as it was.
+        Doc().SetModified(false);
+        SelectInList({"a.txt"});
+        QVERIFY(Enabled(32859));
+        QVERIFY(Frame().Commands().Trigger(32859));
+        QVERIFY(!Doc().IsModified());
+        Frame().List()->CurrentView()->selectionModel()->clearSelection();
+        QVERIFY(!Enabled(32859));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir registry;
+    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    EditCommandsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "EditCommandsTest.moc"
