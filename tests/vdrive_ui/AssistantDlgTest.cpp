@@ -241,6 +241,19 @@ private Q_SLOTS:
         QVERIFY(reopened.Control<QCheckBox>(1211)->isChecked());
         QCOMPARE(reopened.windowTitle(), QStringLiteral("ZintraX/光盘助手 - Other"));
 
+        // A drive type of a later program is named, not replaced unasked.
+        vdrive::AssistantRecord later;
+        later.imagePath = "/d/later.iso";
+        later.driveLetter = 'K';
+        later.typeCode = 9;
+        later.version = 1;
+        fixture::WriteAll(Path("later.YCD").toStdString(), vdrive::PackRecord(later));
+        host.events.clear();
+        CAssistantDlg unknown(host, platform::CRegistry::Instance(), Path("later.YCD").toStdString());
+        QCOMPARE(Messages(host), std::vector<std::uint32_t>{61989});
+        QCOMPARE(host.events[0].args, std::vector<std::string>{"9"});
+        QCOMPARE(unknown.Control<QLineEdit>(1326)->text(), QStringLiteral("/d/later.iso"));
+
         // A document that is not one: 173, and the dialog's document becomes untitled.
         std::ofstream(Path("junk.YCD").toStdString()) << "junk";
         host.events.clear();

@@ -41,6 +41,7 @@ constexpr std::uint32_t kCloseTip = 191;       // "退出光盘助手编辑程�
 constexpr std::uint32_t kDocumentFilter = 181;  // "光盘助手文件|*.YCD|所有文件 (*.*)|*.*||"
 constexpr std::uint32_t kFolderPrompt = 61338;  // "选择目录..."
 constexpr std::uint32_t kProgramFilter = 61339;  // "EXE 文件 (*.EXE)|*.EXE|所有文件 (*.*)|*.*||"
+constexpr std::uint32_t kUnknownType = 61989;   // "这个光盘助手使用的虚拟光驱类型（%1）本程序不认识；…"
 constexpr int kWindowIcon = 131;
 constexpr int kBrowseIcon = 165;
 constexpr int kFolderIcon = 222;
@@ -223,7 +224,8 @@ CAssistantDlg::CAssistantDlg(host::IHost& hostRef, platform::CRegistry& registry
     connect(helpButton, &QPushButton::clicked, this, &CAssistantDlg::Help);
 
     model.documentPath = documentPath;
-    (void)model.Open();
+    if (model.Open())
+        TellUnknownType();
     ShowModel();
     typeBox->setFocus();
 }
@@ -249,6 +251,15 @@ void CAssistantDlg::FillTypes()
         typeBox->InsertItem(-1, resui::Icon(static_cast<int>(type.icon)), components::FromUtf8(type.label), QString());
     typeBox->setMaxVisibleItems(static_cast<int>(model.Types().Entries().size()));
     typeBox->setCurrentIndex(-1);
+}
+
+void CAssistantDlg::TellUnknownType()
+{
+    // A later program's drive type: the list cannot show it, and saving would replace it unasked.
+    if (model.documentPath.empty() || model.Types().ByCode(model.record.typeCode) != nullptr)
+        return;
+    const std::string code = std::to_string(model.record.typeCode);
+    host.ShowMessage(kUnknownType, {&code, 1}, host::Buttons::Ok, host::Icon::Warning, host::Answer::Ok);
 }
 
 void CAssistantDlg::ShowModel()
@@ -367,8 +378,8 @@ void CAssistantDlg::OpenDocument()
     }
     const QString path = Ask({CFileRequest::Kind::OpenDocument, QtFilters(components::Text(kDocumentFilter)),
                               components::FromSystem(model.documentPath)});
-    if (!path.isEmpty())
-        (void)model.OpenPath(components::ToSystem(path));
+    if (!path.isEmpty() && model.OpenPath(components::ToSystem(path)))
+        TellUnknownType();
     ShowModel();
 }
 

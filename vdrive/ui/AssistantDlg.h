@@ -90,6 +90,8 @@ public:
 
 private:
     void FillTypes();
+    // The document just loaded names a drive type this program does not know: says so.
+    void TellUnknownType();
     // Shows the whole model in the controls.
     void ShowModel();
     // Shows what the model's state says of the modified flag and the title.
