@@ -9,10 +9,10 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "platform/CodePage.h"
+#include "platform/FileBytes.h"
 #include "platform/Registry.h"
 #include "res/Strings.h"
 #include "vdrive/Assistant.h"
-#include "vdrive/FileBytes.h"
 #include "vdrive/Icon.h"
 
 namespace cli {
@@ -115,7 +115,7 @@ int AssistantShow(const std::vector<std::string>& args)
     const std::string path = platform::ToSystem(args[0]);
     std::vector<std::uint8_t> bytes;
     platform::CFileError error;
-    if (!vdrive::ReadWholeFile(path, bytes, error)) {
+    if (!platform::ReadWholeFile(path, bytes, error)) {
         host.ReportFileError(error);
         return kExitFailed;
     }

@@ -32,12 +32,7 @@ bool FitsOffset(std::uint64_t offset, std::size_t size)
 
 class CPosixFile final : public IFile {
 public:
-    CPosixFile(int fileDescriptor, std::string systemPath) : fd(fileDescriptor), path(std::move(systemPath)) {}
-    ~CPosixFile() override
-    {
-        if (fd >= 0)
-            close(fd);
-    }
+    CPosixFile(int fileDescriptor, std::string systemPath) : descriptor(fileDescriptor), path(std::move(systemPath)) {}
     CPosixFile(const CPosixFile&) = delete;
     CPosixFile& operator=(const CPosixFile&) = delete;
 
@@ -52,7 +47,7 @@ public:
             return false;
         }
         while (bytesRead < data.size()) {
-            const ssize_t n = pread(fd, data.data() + bytesRead, data.size() - bytesRead,
+            const ssize_t n = pread(descriptor.Get(), data.data() + bytesRead, data.size() - bytesRead,
                                     static_cast<off_t>(offset + bytesRead));
             if (n < 0) {
                 if (errno == EINTR)
@@ -84,7 +79,7 @@ public:
         }
         std::size_t written = 0;
         while (written < data.size()) {
-            const ssize_t n = pwrite(fd, data.data() + written, data.size() - written,
+            const ssize_t n = pwrite(descriptor.Get(), data.data() + written, data.size() - written,
                                      static_cast<off_t>(offset + written));
             if (n < 0) {
                 if (errno == EINTR)
@@ -110,7 +105,7 @@ public:
             error = MakeFileError(EFBIG, path);
             return false;
         }
-        while (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        while (ftruncate(descriptor.Get(), static_cast<off_t>(length)) != 0) {
             if (errno != EINTR) {
                 error = MakeFileError(errno, path);
                 return false;
@@ -125,7 +120,7 @@ public:
         if (!CheckOpen(error))
             return false;
         struct stat st {};
-        if (fstat(fd, &st) != 0) {
+        if (fstat(descriptor.Get(), &st) != 0) {
             error = MakeFileError(errno, path);
             return false;
         }
@@ -137,7 +132,7 @@ public:
     {
         if (!CheckOpen(error))
             return nullptr;
-        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        const int copy = fcntl(descriptor.Get(), F_DUPFD_CLOEXEC, 0);
         if (copy < 0) {
             error = MakeFileError(errno, path);
             return nullptr;
@@ -149,7 +144,7 @@ public:
     {
         if (!CheckOpen(error))
             return false;
-        while (fdatasync(fd) != 0) {
+        while (fdatasync(descriptor.Get()) != 0) {
             if (errno != EINTR) {
                 error = MakeFileError(errno, path);
                 return false;
@@ -162,10 +157,7 @@ public:
     {
         if (!CheckOpen(error))
             return false;
-        const int closing = fd;
-        fd = -1;
-        // Linux releases the descriptor even when close is interrupted, so it is never retried.
-        if (close(closing) != 0 && errno != EINTR) {
+        if (!descriptor.Close()) {
             error = MakeFileError(errno, path);
             return false;
         }
@@ -177,13 +169,13 @@ public:
 private:
     bool CheckOpen(CFileError& error) const
     {
-        if (fd >= 0)
+        if (descriptor.Get() >= 0)
             return true;
         error = MakeFileError(EBADF, path);
         return false;
     }
 
-    int fd;
+    CDescriptor descriptor;
     std::string path;
 };
 
@@ -195,15 +187,6 @@ std::unique_ptr<IFile> AdoptFileDescriptor(int fd, std::string systemPath)
 }
 
 namespace {
-
-int OpenRetrying(const std::string& nativePath, int flags, mode_t mode = 0)
-{
-    int fd;
-    do {
-        fd = open(nativePath.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // The directory part of path including its final "/" (empty for a bare name) and the name after it.
 std::pair<std::string_view, std::string_view> SplitPath(std::string_view path)
@@ -371,16 +354,16 @@ bool IFileSystem::SyncDirectoryOf(std::string_view path, CFileError& error)
 {
     const auto directory = SplitPath(path).first;
     const std::string native = NativePath(directory.empty() ? std::string_view(".") : directory);
-    const int fd = OpenRetrying(native, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
+    const CDescriptor directoryFile(OpenRetrying(native, O_RDONLY | O_DIRECTORY));
+    if (directoryFile.Get() < 0) {
         error = MakeFileError(errno, std::string(path));
         return false;
     }
-    const bool synced = fsync(fd) == 0;
-    if (!synced)
+    if (fsync(directoryFile.Get()) != 0) {
         error = MakeFileError(errno, std::string(path));
-    close(fd);
-    return synced;
+        return false;
+    }
+    return true;
 }
 
 bool IFileSystem::SetFileTime(std::string_view path, const CLocalTime& time, CFileError& error)

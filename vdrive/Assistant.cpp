@@ -6,8 +6,8 @@
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
 #include "platform/File.h"
+#include "platform/FileBytes.h"
 #include "res/Strings.h"
-#include "vdrive/FileBytes.h"
 
 namespace vdrive {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/Bytes.h"
-#include "vdrive/FileBytes.h"
+#include "platform/FileBytes.h"
 
 namespace vdrive {
 

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "components/Text.h"
+#include "platform/FileBytes.h"
 #include "res/ui/Images.h"
-#include "vdrive/FileBytes.h"
 #include "vdrive/ui/FileFilters.h"
 #include "vdrive/ui/IconPictures.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Whole small files in memory: assistant documents, icon files and the programs icons come from.
+// Whole small files in memory, through the installed file system: assistant documents, icon files
+// and the programs icons come from.
 
 #include <cstdint>
 #include <span>
@@ -8,13 +9,13 @@
 
 #include "platform/File.h"
 
-namespace vdrive {
+namespace platform {
 
 // Reads the whole file at path (system code page). False on an open or read error (error filled
 // in) or when the file is larger than maxBytes; openFailed tells whether it could not even be opened.
-[[nodiscard]] bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& bytes, platform::CFileError& error,
+[[nodiscard]] bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& bytes, CFileError& error,
                                  bool* openFailed = nullptr, std::uint64_t maxBytes = std::uint64_t(1) << 30);
 // Creates or truncates the file at path and writes bytes to it.
-[[nodiscard]] bool WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes, platform::CFileError& error);
+[[nodiscard]] bool WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes, CFileError& error);
 
-}  // namespace vdrive
+}  // namespace platform

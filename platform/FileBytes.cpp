@@ -1,12 +1,12 @@
-#include "vdrive/FileBytes.h"
+#include "platform/FileBytes.h"
 
-namespace vdrive {
+namespace platform {
 
-bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& bytes, platform::CFileError& error,
+bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& bytes, CFileError& error,
                    bool* openFailed, std::uint64_t maxBytes)
 {
     bytes.clear();
-    auto file = platform::OpenFile(path, platform::OpenMode::Read, error);
+    auto file = OpenFile(path, OpenMode::Read, error);
     if (openFailed != nullptr)
         *openFailed = !file;
     if (!file)
@@ -15,7 +15,7 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& bytes, plat
     if (!file->GetLength(length, error))
         return false;
     if (length > maxBytes) {
-        error = {platform::FileErrorCause::FileTooLarge, std::string(path), 0};
+        error = {FileErrorCause::FileTooLarge, std::string(path), 0};
         return false;
     }
     bytes.resize(static_cast<std::size_t>(length));
@@ -26,13 +26,13 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>& bytes, plat
     return file->Close(error);
 }
 
-bool WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes, platform::CFileError& error)
+bool WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes, CFileError& error)
 {
-    auto file = platform::OpenFile(path, platform::OpenMode::Create, error);
+    auto file = OpenFile(path, OpenMode::Create, error);
     if (!file)
         return false;
     return (bytes.empty() || file->WriteAt(0, bytes, error)) && file->SetLength(bytes.size(), error) &&
            file->Close(error);
 }
 
-}  // namespace vdrive
+}  // namespace platform
