@@ -23,9 +23,8 @@ namespace {
 
 constexpr std::uint32_t kReplaceImageQuestion = 62000;  // "“%1”已存在。是否替换？"
 
-// One entry of a Qt file filter from a name written with its pattern ("ZintraX文档 (*.XCD)") and
-// the pattern. This platform's names keep their case, so an upper-case pattern also matches its
-// lower-case form, and "*.*" (every file there) would only match names with a dot.
+}  // namespace
+
 QString QtFilter(QString name, QString pattern)
 {
     if (pattern == QLatin1String("*.*"))
@@ -36,6 +35,8 @@ QString QtFilter(QString name, QString pattern)
         name = name.left(open).trimmed();
     return name + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
+
+namespace {
 
 // The project filter: string 61327 is written for the platform's dialog, "name|pattern|...||".
 QString ProjectFilter()
@@ -120,15 +121,20 @@ void CDocumentXWindow::Changed()
         frame->UpdateAllViews();
 }
 
-bool CDocumentXWindow::SaveModified()
+bool SaveModifiedDocument(CQtHost& host, const core::CDocumentA& document, const std::function<bool()>& save)
 {
     if (!document.IsModified())
         return true;
     switch (host.Ask(components::Text(61330), host::Buttons::YesNoCancel, host::Icon::Question, host::Answer::Yes)) {
-    case host::Answer::Yes: return PromptSave();
+    case host::Answer::Yes: return save();
     case host::Answer::No: return true;
     default: return false;
     }
+}
+
+bool CDocumentXWindow::SaveModified()
+{
+    return SaveModifiedDocument(host, document, [this] { return PromptSave(); });
 }
 
 bool CDocumentXWindow::OpenPath(const std::string& path)

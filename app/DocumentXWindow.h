@@ -30,6 +30,15 @@ struct CChoosers {
 };
 CChoosers& Choosers();
 
+// One entry of a Qt file filter from a name written with its pattern ("ZintraX文档 (*.XCD)") and
+// the pattern. This platform's names keep their case, so an upper-case pattern also matches its
+// lower-case form, and "*.*" (every file there) would only match names with a dot.
+QString QtFilter(QString name, QString pattern);
+
+// When document is modified: "文件已修改，是否保存？"; Yes runs save. False when the user cancelled or the
+// save failed.
+bool SaveModifiedDocument(CQtHost& host, const core::CDocumentA& document, const std::function<bool()>& save);
+
 class CDocumentXWindow final : public ICommandTarget {
 public:
     CDocumentXWindow(core::CDocumentX& document, CQtHost& host);

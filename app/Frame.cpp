@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -137,6 +138,32 @@ void CFrameA::SetViews(views::CTreeViewA* treeView, views::CListViewA* listView)
     activeView = treeView;
     connect(tree, &views::CTreeViewA::FocusIn, this, [this] { activeView = tree; });
     connect(list, &views::CListViewA::FocusIn, this, [this] { activeView = list; });
+    connect(tree, &views::CTreeViewA::DirectoryChanged, this, [this](std::uint32_t slot) {
+        SetCurrentDirectory(slot);
+        list->SetDirectory(slot);
+        ShowDirectoryCounts();
+    });
+    connect(tree, &views::CTreeViewA::ContextMenuRequested, this, &CFrameA::ShowPopup);
+    connect(list, &views::CListViewA::ContextMenuRequested, this, &CFrameA::ShowPopup);
+    connect(list, &views::CListViewA::SelectionChanged, this, [this] {
+        if (!selectionNotifications)
+            return;
+        if (list->SelectedSlots().empty()) {
+            ShowDirectoryCounts();
+        } else {
+            activeView = list;
+            ShowSelectionCounts();
+        }
+    });
+    connect(list, &views::CListViewA::DirectoryActivated, this, [this](std::uint32_t slot) { tree->OpenChild(slot); });
+}
+
+void CFrameA::ShowPopup(int menu, int subMenu, QPoint globalPos)
+{
+    if (QMenu* popup = commands->Popup(menu, subMenu, this)) {
+        popup->exec(globalPos);
+        popup->deleteLater();
+    }
 }
 
 void CFrameA::CreateStatusBar()
@@ -436,12 +463,16 @@ bool CFrameA::OnCommand(std::uint32_t id)
     case 59410: SetListMode(3); return true;
     case 32782: SetListMode(1); return true;
     case 32786:
+        selectionNotifications = false;
         list->SelectAll();
+        selectionNotifications = true;
         activeView = list;
         ShowSelectionCounts();
         return true;
     case 32787:
+        selectionNotifications = false;
         list->InvertSelection();
+        selectionNotifications = true;
         activeView = list;
         ShowSelectionCounts();
         return true;

@@ -105,6 +105,8 @@ protected:
     // as excluded.
     virtual QString ImageFileName() const = 0;
     virtual std::uint32_t CurrentDirectory() const = 0;
+    // The tree's selection moved to the directory at slot.
+    virtual void SetCurrentDirectory(std::uint32_t slot) = 0;
     virtual const core::CDiscTree* DiscTree() const = 0;
     // Whether the document has unsaved changes: the title carries the desktop's mark meanwhile.
     virtual bool DocumentModified() const { return false; }
@@ -119,7 +121,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
+    // Records the views and follows them: the tree's selection moves the list, the list's
+    // selection the counts, an activated directory the tree; their menus open here.
     void SetViews(views::CTreeViewA* treeView, views::CListViewA* listView);
+    void ShowPopup(int menu, int subMenu, QPoint globalPos);
+    // While off, the list's selection changes leave the status bar alone (the explorer selects
+    // and refills without counting each step).
+    void SetSelectionNotifications(bool on) { selectionNotifications = on; }
 
     core::CSettings& settings;
     int application;
@@ -147,6 +155,7 @@ private:
     QLabel* imagePane = nullptr;
     int statusLayout = kNoLayout;
     bool keepStatusMessage = false;
+    bool selectionNotifications = true;
     bool closingWithoutAsking = false;
     bool menuOpen = false;
     int openDialogs = 0;

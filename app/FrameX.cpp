@@ -1,13 +1,11 @@
 #include "app/FrameX.h"
 
-#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "app/CapacityMeter.h"
 #include "app/DocumentXWindow.h"
-#include "app/EditCommandsX.h"
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
@@ -53,7 +51,8 @@ CFrameX::CFrameX(CDocumentXWindow& docWindow, ICommandTarget* appTarget, QWidget
     setObjectName(QStringLiteral("ZintraXClass"));
     documentWindow.SetFrame(this);
     Commands().SetRoute([this] {
-        std::vector<ICommandTarget*> route{this, editCommands.get()};
+        std::vector<ICommandTarget*> route{this};
+        // The list's commands act on its selection; none of them is here yet.
         if (ActiveView() != List())
             route.push_back(treeTarget.get());
         route.push_back(&documentWindow);
@@ -76,25 +75,6 @@ bool CFrameX::CreateViews(QSplitter* host)
     host->addWidget(treeView);
     host->addWidget(listView);
     SetViews(treeView, listView);
-    editCommands = std::make_unique<CEditCommandsX>(*this, document);
-
-    connect(treeView, &views::CTreeViewA::DirectoryChanged, this, [this](std::uint32_t slot) {
-        document.currentDir = slot;
-        List()->SetDirectory(slot);
-        ShowDirectoryCounts();
-    });
-    connect(treeView, &views::CTreeViewA::ContextMenuRequested, this, &CFrameX::ShowPopup);
-    connect(listView, &views::CListViewA::ContextMenuRequested, this, &CFrameX::ShowPopup);
-    connect(listView, &views::CListViewA::SelectionChanged, this, [this] {
-        if (List()->SelectedSlots().empty()) {
-            ShowDirectoryCounts();
-        } else {
-            SetActiveView(List());
-            ShowSelectionCounts();
-        }
-    });
-    connect(listView, &views::CListViewA::DirectoryActivated, this,
-            [this](std::uint32_t slot) { Tree()->OpenChild(slot); });
     connect(listView, &views::CListViewA::FilesDropped, this,
             [this](const QStringList& paths) { documentWindow.AddDropped(paths); });
     return true;
@@ -123,14 +103,6 @@ void CFrameX::DialogClosed()
         meter->RecountIfPending();
 }
 
-void CFrameX::ShowPopup(int menu, int subMenu, QPoint globalPos)
-{
-    if (QMenu* popup = Commands().Popup(menu, subMenu, this)) {
-        popup->exec(globalPos);
-        popup->deleteLater();
-    }
-}
-
 void CFrameX::LoadSettings()
 {
     core::LoadSettings(document.settings, document.Tree(), platform::CRegistry::Instance());
@@ -154,6 +126,11 @@ QString CFrameX::ImageFileName() const
 std::uint32_t CFrameX::CurrentDirectory() const
 {
     return document.currentDir;
+}
+
+void CFrameX::SetCurrentDirectory(std::uint32_t slot)
+{
+    document.currentDir = slot;
 }
 
 const core::CDiscTree* CFrameX::DiscTree() const

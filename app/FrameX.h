@@ -12,7 +12,6 @@ namespace app {
 
 class CCapacityMeter;
 class CDocumentXWindow;
-class CEditCommandsX;
 
 class CFrameX final : public CFrameA {
     Q_OBJECT
@@ -38,6 +37,7 @@ protected:
     bool QueryCloseDocument() override;
     QString ImageFileName() const override;
     std::uint32_t CurrentDirectory() const override;
+    void SetCurrentDirectory(std::uint32_t slot) override;
     const core::CDiscTree* DiscTree() const override;
     bool DocumentModified() const override;
     void AddStatusWidgets(QStatusBar* bar) override;
@@ -45,13 +45,10 @@ protected:
 private:
     class CTreeTarget;
 
-    void ShowPopup(int menu, int subMenu, QPoint globalPos);
-
     CDocumentXWindow& documentWindow;
     core::CDocumentX& document;
     ICommandTarget* applicationTarget;
     std::unique_ptr<CTreeTarget> treeTarget;
-    std::unique_ptr<CEditCommandsX> editCommands;  // made with the views
     CCapacityMeter* meter = nullptr;
 };
 

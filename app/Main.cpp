@@ -1,10 +1,11 @@
 // zintrax: the suite's program. The command line picks the application: the window-free modes run
-// and end here, the builder opens its main window.
+// and end here, the builder and the explorer open their main windows.
 
 #ifdef ZINTRAX_WITH_WINDOWS
 #include <QApplication>
 
 #include "app/AssistantRunMode.h"
+#include "app/ExplorerApp.h"
 #include "app/MainApp.h"
 #endif
 
@@ -20,6 +21,7 @@
 #include "shell/Startup.h"
 #include "vdrive/Assistant.h"
 
+#ifndef ZINTRAX_WITH_WINDOWS
 namespace {
 
 int NotAvailable(const char* what, int exitCode)
@@ -29,6 +31,7 @@ int NotAvailable(const char* what, int exitCode)
 }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -59,9 +62,10 @@ int main(int argc, char** argv)
 #ifndef ZINTRAX_WITH_WINDOWS
     case shell::StartMode::Converter: return NotAvailable("converter", 1);
     case shell::StartMode::AssistantEditor: return NotAvailable("assistant editor", 1);
-#endif
     case shell::StartMode::Explorer: return NotAvailable("explorer", 1);
+#endif
 #ifdef ZINTRAX_WITH_WINDOWS
+    case shell::StartMode::Explorer:
     case shell::StartMode::Converter:
     case shell::StartMode::AssistantEditor:
 #endif
@@ -71,6 +75,10 @@ int main(int argc, char** argv)
     }
 #ifdef ZINTRAX_WITH_WINDOWS
     QApplication application(argc, argv);
+    if (choice.mode == shell::StartMode::Explorer) {
+        app::CExplorerApp explorer(choice);
+        return explorer.Run();
+    }
     app::CMainApp mainApp(choice, arguments);
     return mainApp.Run();
 #else

@@ -1,17 +1,13 @@
 #include "app/MainApp.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMenu>
 
 #include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
-#include "app/IconTheme.h"
-#include "app/ProgramLanguage.h"
 #include "app/QtHost.h"
+#include "app/WindowedApp.h"
 #include "app/views/TreeView.h"
-#include "components/DialogBase.h"
-#include "components/MessageBox.h"
 #include "components/Text.h"
 #include "convert/ui/ConvertDlg.h"
 #include "core/Document.h"
@@ -36,19 +32,12 @@ CMainApp::~CMainApp()
     frame.reset();
     documentWindow.reset();
     document.reset();
-    components::DialogEnvironment().opened = nullptr;
-    components::DialogEnvironment().closed = nullptr;
+    DisconnectDialogs();
 }
 
 bool CMainApp::Start()
 {
-    QApplication::setApplicationDisplayName(QString());
-    // Qt's pieces and the type names of the list (the MIME database's, in the default locale's
-    // language) speak the program's language, whatever the desktop's.
-    (void)UseProgramLanguage();
-    components::SetMessageBoxTitle(QStringLiteral("ZINTRA Extension"));
-    components::DialogEnvironment().windowIcon = resui::Icon(128);
-    SetUpIconTheme();
+    PrepareWindowedApp(QStringLiteral("ZINTRA Extension"), 128);
 
     host = std::make_unique<CQtHost>();
     document = std::make_unique<core::CDocumentX>(*host);
@@ -56,17 +45,10 @@ bool CMainApp::Start()
     documentWindow->SetRecentFileHook([this](const std::string& path) { AddRecent(path); });
     frame = std::make_unique<CFrameX>(*documentWindow, this);
     frame->setWindowIcon(resui::Icon(128));
-    host->SetOwner(frame.get());
-    host->SetHooks({[this](const QString& text) { frame->ShowStatusText(text); },
-                    [this] {
-                        document->SetModified(false);
-                        frame->CloseWithoutAsking();
-                    }});
+    ConnectHost(*host, *frame, *document);
     if (!frame->Create())
         return false;
-    components::DialogEnvironment().noTips = document->settings.NoTips != 0;
-    components::DialogEnvironment().opened = [this] { frame->DialogOpened(); };
-    components::DialogEnvironment().closed = [this] { frame->DialogClosed(); };
+    ConnectDialogs(*frame, document->settings.NoTips != 0);
     // The converter and the assistant are the program's only window: the builder's frame stays hidden.
     if (choice.mode == shell::StartMode::Converter || choice.mode == shell::StartMode::AssistantEditor)
         return true;
@@ -80,13 +62,7 @@ bool CMainApp::Start()
         recent->Load(platform::CRegistry::Instance(), kApplicationKey);
     }
 
-    if (document->settings.WinXY != 0 && document->settings.WinMAX != 0)
-        frame->showMaximized();
-    else
-        frame->show();
-    frame->UpdateTitle();
-    frame->Tree()->Refresh();
-    frame->ShowDirectoryCounts();
+    ShowMainWindow(*frame, document->settings);
 
     const std::string fileName = shell::ParsedFileName(arguments);
     if (!fileName.empty()) {
@@ -144,17 +120,8 @@ void CMainApp::AddRecent(const std::string& path)
 
 void CMainApp::RebuildRecentMenu()
 {
-    if (!recent)
-        return;
-    if (failedRecent >= 0) {
-        recent->Remove(static_cast<std::size_t>(failedRecent));
-        failedRecent = -1;
-    }
-    const std::string currentDirectory = platform::ToSystem(QDir::currentPath().toStdString());
-    QStringList texts;
-    for (const std::string& entry : recent->Entries())
-        texts << QString::fromStdString(shell::DisplayName(entry, currentDirectory));
-    frame->Commands().SetRecentFiles(texts);
+    if (recent)
+        ShowRecentFiles(frame->Commands(), *recent, failedRecent);
 }
 
 void CMainApp::OpenRecent(std::size_t index)

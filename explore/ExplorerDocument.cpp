@@ -25,11 +25,12 @@ constexpr std::size_t kVcdLabelField = 48;
 constexpr std::size_t kCopyChunk = 73728;            // zero-fill and replacement copies
 constexpr std::size_t kZeroBytes = 75264;
 constexpr int kMaxDepth = 255;                        // deeper nesting is taken for damage
-constexpr std::uint32_t kInvalidImageText = 61305;
 constexpr std::uint32_t kSavedText = 61334;
 constexpr std::uint32_t kDamagedText = 61970;
 constexpr std::uint32_t kLoopText = 61971;
 constexpr std::uint32_t kNotAllSavedText = 61972;
+constexpr std::uint32_t kNoImageText = 61973;       // "“%1”…不是有效的虚拟光盘"
+constexpr std::uint32_t kUnknownTypeText = 61974;   // "无法打开“%1”：…扩展名…"
 
 std::uint32_t Le32(const std::uint8_t* p)
 {
@@ -201,9 +202,11 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
     Close();
     readOnly = readOnlyWanted;
     damageReported = false;
+    // Whatever stops the open names the image and says why, as an error.
+    const std::string named[] = {std::string(name)};
     engine = types.CreateEngine(name, host);
     if (!engine) {
-        host.ShowMessage(kInvalidImageText, host::Buttons::Ok, host::Icon::None);
+        host.ShowMessage(kUnknownTypeText, named, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
         return false;
     }
     // Held exclusively for writing even to look at it, so that nobody changes it meanwhile; an
@@ -213,13 +216,18 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
         platform::CFileError probe;
         auto file = platform::OpenFile(name, platform::OpenMode::ReadWriteExclusive, probe);
         if (!file && readOnly && probe.cause == platform::FileErrorCause::AccessDenied)
-            opened = engine->OpenFile(platform::OpenMode::Read, true, name);
+            opened = engine->OpenFile(platform::OpenMode::Read, false, name);
         else if (file) {
             file.reset();
-            opened = engine->OpenFile(platform::OpenMode::ReadWriteExclusive, true, name);
+            opened = engine->OpenFile(platform::OpenMode::ReadWriteExclusive, false, name);
         } else {
-            opened = engine->OpenFile(platform::OpenMode::ReadWriteExclusive, true, name);
+            opened = engine->OpenFile(platform::OpenMode::ReadWriteExclusive, false, name);
         }
+    }
+    if (opened && !engine->Recognize()) {
+        host.ShowMessage(kNoImageText, named, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
+        (void)engine->CloseFile(true, false);
+        opened = false;
     }
     if (!opened) {
         engine.reset();

@@ -34,6 +34,9 @@ CStartChoice ChooseMode(std::string_view commandLine)
                             CSwitch{"/CONVERT", StartMode::Converter}, CSwitch{"/EXPLORE", StartMode::Explorer}})
         if (text == s.text)
             return {s.mode, {}};
+    // The explorer may be given an image to open: the switch, a blank, then the path.
+    if (text.starts_with("/EXPLORE") && text.size() > 8 && (text[8] == ' ' || text[8] == '\t'))
+        return {StartMode::Explorer, std::string(SkipBlanksAndQuotes(text.substr(8)))};
     if (text.starts_with("/EDIT"))
         return {StartMode::AssistantEditor, std::string(SkipBlanksAndQuotes(text.substr(5)))};
     if (text.starts_with("/RUN"))

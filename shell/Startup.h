@@ -13,7 +13,7 @@ enum class StartMode {
     Install,          // "/INSTALL": registration, then the builder
     Uninstall,        // "/UNINSTALL": the registration is removed; no window
     Converter,        // "/CONVERT"
-    Explorer,         // "/EXPLORE"
+    Explorer,         // "/EXPLORE" and an optional image
     AssistantEditor,  // "/EDIT" and an optional document
     AssistantRun,     // "/RUN" and a document; no window
     BuilderWithFile,  // anything else: the builder, then the project named on the command line
@@ -21,13 +21,13 @@ enum class StartMode {
 
 struct CStartChoice {
     StartMode mode = StartMode::Builder;
-    std::string path;  // the assistant document of /EDIT and /RUN (possibly empty)
+    std::string path;  // the assistant document of /EDIT and /RUN, the image of /EXPLORE (possibly empty)
 };
 
 // The mode for the command-line text (what follows the program's own path). Leading blanks and
 // double quotes and trailing ones are dropped; the four plain switches must match the whole rest,
-// case-sensitively; "/EDIT" and "/RUN" only need to begin it, and their path follows after any
-// blanks and double quotes.
+// case-sensitively, except that "/EXPLORE" may be followed by a blank and an image's path; "/EDIT"
+// and "/RUN" only need to begin it. Each path follows after any blanks and double quotes.
 CStartChoice ChooseMode(std::string_view commandLine);
 
 // The command-line text of a program started with arguments (as this platform starts it), each

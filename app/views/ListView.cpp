@@ -512,4 +512,43 @@ void CListViewX::EntryMenu(bool onEntry, QPoint globalPos)
     Q_EMIT ContextMenuRequested(kMenu, onEntry ? 1 : 2, globalPos);
 }
 
+CMarkedEntryDelegate::CMarkedEntryDelegate(const QAbstractItemView* detailsView, std::function<bool()> shown,
+                                           QObject* parent)
+    : CEntryDelegate(detailsView, parent), marksShown(std::move(shown))
+{
+}
+
+void CMarkedEntryDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    CEntryDelegate::initStyleOption(option, index);
+    const int state = index.data(ChangeStateRole).toInt();
+    if (index.column() != CDirectoryContentsModel::Name || state == core::kUnchanged || !marksShown())
+        return;
+    // The mark stands to the left of the icon, as a state image does, at the small icons' size.
+    const QSize iconSize = option->decorationSize;
+    const int mark = std::min(16, iconSize.height());
+    const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+    QPixmap both(QSize(mark + iconSize.width(), iconSize.height()) * ratio);
+    both.setDevicePixelRatio(ratio);
+    both.fill(Qt::transparent);
+    {
+        QPainter painter(&both);
+        resui::Icon(205 + state).paint(&painter, QRect(0, iconSize.height() - mark, mark, mark));
+        option->icon.paint(&painter, QRect(mark, 0, iconSize.width(), iconSize.height()));
+    }
+    option->icon = QIcon(both);
+    option->decorationSize = QSize(mark + iconSize.width(), iconSize.height());
+}
+
+CListViewE::CListViewE(CDiscSource source, std::function<bool()> readOnly, QWidget* parentWidget)
+    : CListViewA(std::move(source), parentWidget)
+{
+    SetDelegate(new CMarkedEntryDelegate(DetailsView(), [readOnly = std::move(readOnly)] { return !readOnly(); }, this));
+}
+
+void CListViewE::EntryMenu(bool, QPoint globalPos)
+{
+    Q_EMIT ContextMenuRequested(kMenu, 1, globalPos);
+}
+
 }  // namespace views

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/views/DirectoryContentsModel.h"
@@ -163,6 +164,34 @@ public:
     explicit CListViewX(CDiscSource source, QWidget* parent = nullptr);
 
     static constexpr int kMenu = 146;
+
+protected:
+    void EntryMenu(bool onEntry, QPoint globalPos) override;
+};
+
+// The explorer's entries: a file with a pending change carries its mark (icon 206 emptied, 207
+// replaced) before its icon, while the image may be changed at all.
+class CMarkedEntryDelegate : public CEntryDelegate {
+    Q_OBJECT
+public:
+    CMarkedEntryDelegate(const QAbstractItemView* detailsView, std::function<bool()> marksShown, QObject* parent);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    std::function<bool()> marksShown;
+};
+
+// The explorer's list: menu 212, its second sub-menu (replace, empty, restore, extract) wherever the
+// click is; no names are edited here.
+class CListViewE : public CListViewA {
+    Q_OBJECT
+public:
+    // readOnly: whether the open image is only looked at (no marks are shown then).
+    CListViewE(CDiscSource source, std::function<bool()> readOnly, QWidget* parent = nullptr);
+
+    static constexpr int kMenu = 212;
 
 protected:
     void EntryMenu(bool onEntry, QPoint globalPos) override;

@@ -106,6 +106,14 @@ void CTreeViewA::Refresh()
     commandTarget = HasNode(target) ? target : keep;
 }
 
+void CTreeViewA::ShowNewTree()
+{
+    collapseAll();
+    selectedPath = {0};
+    commandTarget = 0;
+    Refresh();
+}
+
 void CTreeViewA::SelectDirectory(std::uint32_t slot)
 {
     std::vector<std::uint32_t> ancestors;
@@ -177,6 +185,13 @@ CTreeViewX::CTreeViewX(CDiscSource sourceArg, QWidget* parentWidget) : CTreeView
 void CTreeViewX::NodeMenu(std::uint32_t slot, QPoint globalPos)
 {
     Q_EMIT ContextMenuRequested(kMenu, slot == 0 ? 0 : 1, globalPos);
+}
+
+CTreeViewE::CTreeViewE(CDiscSource sourceArg, QWidget* parentWidget) : CTreeViewA(std::move(sourceArg), parentWidget) {}
+
+void CTreeViewE::NodeMenu(std::uint32_t, QPoint globalPos)
+{
+    Q_EMIT ContextMenuRequested(kMenu, 0, globalPos);
 }
 
 void CTreeViewA::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const

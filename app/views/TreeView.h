@@ -25,6 +25,9 @@ public:
     // directories go and new directories appear. Expanded nodes stay expanded; when the selected
     // directory is gone, its nearest remaining ancestor is selected (DirectoryChanged follows).
     void Refresh();
+    // After the document took a new tree (another image, a new project): the disc alone, collapsed
+    // and selected, as at the start; nothing of the old tree's selection or expansion stays.
+    void ShowNewTree();
     // Selects the directory's node, expanding its ancestors and reading the unread ones. Nothing
     // happens for a directory that has no node (excluded, a file, not in the tree).
     void SelectDirectory(std::uint32_t slot);
@@ -78,6 +81,22 @@ public:
     explicit CTreeViewX(CDiscSource source, QWidget* parent = nullptr);
 
     static constexpr int kMenu = 146;
+
+protected:
+    void NodeMenu(std::uint32_t slot, QPoint globalPos) override;
+};
+
+}  // namespace views
+
+namespace views {
+
+// The explorer's tree: menu 212, its first sub-menu (empty, restore, extract) on every node.
+class CTreeViewE : public CTreeViewA {
+    Q_OBJECT
+public:
+    explicit CTreeViewE(CDiscSource source, QWidget* parent = nullptr);
+
+    static constexpr int kMenu = 212;
 
 protected:
     void NodeMenu(std::uint32_t slot, QPoint globalPos) override;

@@ -90,12 +90,6 @@ TEST_F(ProgramModes, InstallRegistersAndUninstallRemoves)
     EXPECT_FALSE(std::filesystem::exists(dir / "share/applications/zintrax-assistant.desktop"));
 }
 
-TEST_F(ProgramModes, WindowedModesAreNotAvailableYet)
-{
-    for (const char* mode : {"/EXPLORE"})
-        EXPECT_FALSE(Run({ZINTRAX_APP, mode})) << mode;
-}
-
 TEST_F(ProgramModes, DocumentMadeByTheCliRunsThroughBothPrograms)
 {
     const std::string tool = dir / "tools/CDMAN.EXE";

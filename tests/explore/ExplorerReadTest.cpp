@@ -136,13 +136,20 @@ TEST_F(ExplorerRead, FilesWithoutAKnownTypeOrVolumeAreRefused)
 {
     Build("/img/g.iso");
     fs.SetContents("/img/g.txt", bytes);
+    // Each refusal names the file and says why, as an error.
     EXPECT_FALSE(document.LoadFromPath("/img/g.txt", true));
+    EXPECT_EQ(host.events.back().id, 61974u);
+    EXPECT_EQ(host.events.back().args, std::vector<std::string>{"/img/g.txt"});
+    EXPECT_EQ(host.events.back().icon, host::Icon::Error);
     auto broken = bytes;
     broken[32768 + 1] = 'X';
     fs.SetContents("/img/broken.iso", broken);
     EXPECT_FALSE(document.LoadFromPath("/img/broken.iso", true));
-    EXPECT_EQ(host.events.back().id, 61305u);
+    EXPECT_EQ(host.events.back().id, 61973u);
+    EXPECT_EQ(host.events.back().args, std::vector<std::string>{"/img/broken.iso"});
+    EXPECT_EQ(host.events.back().icon, host::Icon::Error);
     EXPECT_TRUE(document.imagePath.empty());
+    EXPECT_EQ(document.Engine(), nullptr);
 }
 
 }  // namespace

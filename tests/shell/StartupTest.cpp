@@ -29,8 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
         CModeRow{"/CONVERT", StartMode::Converter, ""}, CModeRow{"/EXPLORE", StartMode::Explorer, ""},
         CModeRow{" \"/EXPLORE\"  ", StartMode::Explorer, ""},
         // Switches are case-sensitive and must stand alone.
-        CModeRow{"/install", StartMode::BuilderWithFile, ""}, CModeRow{"/EXPLORE word", StartMode::BuilderWithFile, ""},
-        CModeRow{"/INSTALLED", StartMode::BuilderWithFile, ""},
+        CModeRow{"/install", StartMode::BuilderWithFile, ""}, CModeRow{"/INSTALLED", StartMode::BuilderWithFile, ""},
+        // The explorer takes an image after a blank; a switch run on into more letters is no switch.
+        CModeRow{"/EXPLORE word", StartMode::Explorer, "word"},
+        CModeRow{"/EXPLORE \"/home/me/my disc.iso\"", StartMode::Explorer, "/home/me/my disc.iso"},
+        CModeRow{"/EXPLORER", StartMode::BuilderWithFile, ""}, CModeRow{"/EXPLORE ", StartMode::Explorer, ""},
         CModeRow{"/EDIT", StartMode::AssistantEditor, ""},
         CModeRow{"/EDIT\"C:\\Games\\Demo.YCD\"", StartMode::AssistantEditor, "C:\\Games\\Demo.YCD"},
         CModeRow{"/EDIT \"C:\\Games\\Demo.YCD\"", StartMode::AssistantEditor, "C:\\Games\\Demo.YCD"},
@@ -49,6 +52,7 @@ TEST(CommandLineText, ArgumentsOfThisPlatformReachTheSameModes)
     for (const CRow& r : {CRow{{}, StartMode::Builder, ""}, CRow{{"/RUN", "/home/me/my disc.YCD"}, StartMode::AssistantRun, "/home/me/my disc.YCD"},
                           CRow{{"/EDIT", "/tmp/a.YCD"}, StartMode::AssistantEditor, "/tmp/a.YCD"},
                           CRow{{"/EDIT"}, StartMode::AssistantEditor, ""}, CRow{{"/UNINSTALL"}, StartMode::Uninstall, ""},
+                          CRow{{"/EXPLORE", "/home/me/a b.iso"}, StartMode::Explorer, "/home/me/a b.iso"},
                           CRow{{"/home/me/a b.XCD"}, StartMode::BuilderWithFile, ""}}) {
         const auto choice = shell::ChooseMode(shell::CommandLineText(r.argv));
         EXPECT_EQ(choice.mode, r.mode) << shell::CommandLineText(r.argv);

@@ -1,0 +1,46 @@
+#pragma once
+// The explorer's main window: the frame with the image's tree and list, routing commands from the
+// frame to the active view, the image document and the application.
+
+#include "app/Frame.h"
+
+namespace explore {
+class CDocumentE;
+}
+
+namespace app {
+
+class CDocumentEWindow;
+
+class CFrameE final : public CFrameA {
+    Q_OBJECT
+public:
+    // applicationTarget: the application object's commands, last in the route (may be null).
+    CFrameE(CDocumentEWindow& documentWindow, ICommandTarget* applicationTarget, QWidget* parent = nullptr);
+    ~CFrameE() override;
+
+    void UpdateTitle() override;
+    // The views show the document again without touching the status bar: a message that an
+    // operation has just shown stays, the panes count afresh underneath.
+    void RefreshKeepingStatus();
+
+    CDocumentEWindow& DocumentWindow() { return documentWindow; }
+
+protected:
+    bool CreateViews(QSplitter* host) override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    bool QueryCloseDocument() override;
+    QString ImageFileName() const override;
+    std::uint32_t CurrentDirectory() const override;
+    void SetCurrentDirectory(std::uint32_t slot) override;
+    const core::CDiscTree* DiscTree() const override;
+    bool DocumentModified() const override;
+
+private:
+    CDocumentEWindow& documentWindow;
+    explore::CDocumentE& document;
+    ICommandTarget* applicationTarget;
+};
+
+}  // namespace app

@@ -1,0 +1,440 @@
+// The explorer's main window driven as a person would: started with and without an image, images
+// made by the batch tool and by genisoimage (with and without Joliet) and a raw one, browsing,
+// the open dialog's read-only box and remembered type, recent images, closing and saving.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStatusBar>
+
+#include <cstring>
+
+#include "app/DocumentEWindow.h"
+#include "app/ExplorerApp.h"
+#include "app/FrameE.h"
+#include "app/views/DiscTreeModel.h"
+#include "app/views/ListView.h"
+#include "app/views/TreeView.h"
+#include "core/Settings.h"
+#include "explore/ExplorerDocument.h"
+#include "platform/Registry.h"
+#include "tests/frame/FrameFixture.h"
+
+using namespace frametest;
+
+namespace {
+
+platform::CRegistry& Registry()
+{
+    return platform::CRegistry::Instance();
+}
+
+// Runs a program; its standard output, or a null string when it failed.
+QString Output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    return out.isNull() ? QStringLiteral("") : out;
+}
+
+QString RootLabel(app::CFrameE& frame)
+{
+    const auto* model = frame.Tree()->Model();
+    return model->data(model->index(0, 0)).toString();
+}
+
+QStringList ListNames(app::CFrameE& frame)
+{
+    QStringList names;
+    for (int row = 0; row < frame.List()->Model()->rowCount(); ++row)
+        names << frame.List()->Model()->index(row, 0).data().toString();
+    return names;
+}
+
+// The slot of the entry shown under name in the list (the batch tool records names in lower case,
+// genisoimage in upper case), 0 when there is none.
+std::uint32_t ListSlot(app::CFrameE& frame, const QString& name)
+{
+    for (int row = 0; row < frame.List()->Model()->rowCount(); ++row) {
+        const QModelIndex at = frame.List()->Model()->index(row, 0);
+        if (at.data().toString().compare(name, Qt::CaseInsensitive) == 0)
+            return at.data(views::IndexRole).toUInt();
+    }
+    return 0;
+}
+
+// Selects the list's directory entry name in the tree, as activating it does.
+bool OpenDirectory(app::CFrameE& frame, const QString& name)
+{
+    const std::uint32_t slot = ListSlot(frame, name);
+    if (slot == 0)
+        return false;
+    frame.Tree()->OpenChild(slot);
+    return frame.Tree()->CurrentDirectory() == slot;
+}
+
+bool Enabled(app::CFrameE& frame, std::uint32_t id)
+{
+    frame.Commands().UpdateAll();
+    QAction* action = frame.Commands().Action(id);
+    return action && action->isEnabled();
+}
+
+bool Checked(app::CFrameE& frame, std::uint32_t id)
+{
+    frame.Commands().UpdateAll();
+    QAction* action = frame.Commands().Action(id);
+    return action && action->isChecked();
+}
+
+QStringList RecentEntries(app::CFrameE& frame)
+{
+    QMenu* file = frame.Commands().FileMenu();
+    Q_EMIT file->aboutToShow();
+    QStringList texts;
+    for (QAction* action : file->actions())
+        if (action->objectName().startsWith(QLatin1String("576")) && action->objectName().toInt() >= 57616 &&
+            action->objectName().toInt() <= 57631)
+            texts << action->text();
+    return texts;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class ExplorerWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    CAnswers answers;
+    QString source;      // the tree every image is made of
+    QString cliImage;    // zintrax-cli mkimage
+    QString jolietImage; // genisoimage -J
+    QString plainImage;  // genisoimage without Joliet
+    QString rawImage;    // the plain image in 2352-byte sectors
+
+    QString Path(const QString& name) const { return work.filePath(name); }
+
+    // An image copy of its own for a test that changes it.
+    QString Copy(const QString& image, const QString& name)
+    {
+        const QString copy = Path(name);
+        QFile::remove(copy);
+        return QFile::copy(image, copy) ? copy : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        components::DialogEnvironment().animate = false;
+        answers.Install();
+        source = Path(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(source + QStringLiteral("/deep/er/still/deepest")));
+        WriteFile(source + QStringLiteral("/readme.txt"), 3000, 'r');
+        WriteFile(source + QStringLiteral("/big.bin"), 70000, 'b');
+        WriteFile(source + QStringLiteral("/deep/er/still/deepest/bottom.txt"), 5000, 'd');
+        WriteFile(source + QStringLiteral("/deep/mid.txt"), 10, 'm');
+
+        cliImage = Path(QStringLiteral("cli.iso"));
+        QVERIFY(!Output(QStringLiteral(ZINTRAX_CLI), {QStringLiteral("mkimage"), QStringLiteral("-o"), cliImage,
+                                                      QStringLiteral("-V"), QStringLiteral("CLIDISC"), QStringLiteral("-q"),
+                                                      source})
+                     .isNull());
+        jolietImage = Path(QStringLiteral("joliet.iso"));
+        QVERIFY(!Output(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-V"),
+                                                        QStringLiteral("JOLIET"), QStringLiteral("-o"), jolietImage, source})
+                     .isNull());
+        plainImage = Path(QStringLiteral("plain.iso"));
+        QVERIFY(!Output(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("PLAIN"),
+                                                        QStringLiteral("-o"), plainImage, source})
+                     .isNull());
+        // Mode 1 sectors: 16 bytes of header before each sector's 2048 bytes, 288 after.
+        const QByteArray cooked = Contents(plainImage);
+        QByteArray raw(cooked.size() / 2048 * 2352, '\0');
+        for (qsizetype s = 0; s < cooked.size() / 2048; ++s)
+            std::memcpy(raw.data() + s * 2352 + 16, cooked.constData() + s * 2048, 2048);
+        rawImage = Path(QStringLiteral("raw.bin"));
+        QFile out(rawImage);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(raw);
+    }
+
+    void init()
+    {
+        Registry().DeleteKey(platform::Hive::CurrentUser, core::kExplorerKey);
+        answers.answers.clear();
+        answers.texts.clear();
+        app::ImageChoosers().openImage = [](QWidget*, const QStringList&, const QString&, bool&) { return QString(); };
+    }
+
+    void startsWithoutAnImage()
+    {
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Explorer[*]"));
+        QCOMPARE(frame.objectName(), QStringLiteral("ZintraEClass"));
+        QCOMPARE(RootLabel(frame), QStringLiteral(" (X:)"));
+        QCOMPARE(frame.List()->Model()->rowCount(), 0);
+        // The explorer's own columns and commands.
+        QCOMPARE(frame.List()->Model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("替换为"));
+        QVERIFY(Enabled(frame, 57601));
+        for (const std::uint32_t id : {57602u, 57603u, 32892u})
+            QVERIFY2(!Enabled(frame, id), qPrintable(QString::number(id)));
+        QVERIFY(Checked(frame, 32892));
+        QVERIFY(answers.texts.isEmpty());
+        frame.close();
+    }
+
+    // Each image opens read-only from the command line, shows its label and root, and is browsed
+    // down to its deepest directory; the names are those of the primary directory.
+    void commandLineImagesOpenAndBrowse_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("zintrax-cli") << cliImage << QStringLiteral("CLIDISC");
+        QTest::addRow("genisoimage -J") << jolietImage << QStringLiteral("JOLIET");
+        QTest::addRow("genisoimage") << plainImage << QStringLiteral("PLAIN");
+        QTest::addRow("raw") << rawImage << QStringLiteral("PLAIN");
+    }
+
+    void commandLineImagesOpenAndBrowse()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, label);
+        app::CExplorerApp application({shell::StartMode::Explorer, image.toStdString()});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QCOMPARE(answers.texts, QStringList());
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Explorer - ") + image + QStringLiteral("[*]"));
+        QCOMPARE(RootLabel(frame), label + QStringLiteral(" (X:)"));
+        QVERIFY(application.Document()->readOnly);
+        QStringList names = ListNames(frame);
+        names.sort(Qt::CaseInsensitive);
+        // Short names show with their first character as stored and the rest in lower case.
+        const QStringList expected = image == cliImage
+                                         ? QStringList{QStringLiteral("big.bin"), QStringLiteral("deep"), QStringLiteral("readme.txt")}
+                                         : QStringList{QStringLiteral("Big.bin"), QStringLiteral("Deep"), QStringLiteral("Readme.txt")};
+        QCOMPARE(names, expected);
+        auto* status = frame.statusBar()->findChild<QLabel*>(QStringLiteral("104"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("共有3个对象"));
+        auto* imagePane = frame.statusBar()->findChild<QLabel*>(QStringLiteral("106"));
+        QCOMPARE(imagePane->text(), image);
+        // The expand button of the root's directory comes from the probe, before it is read.
+        const QModelIndex deepNode = frame.Tree()->Model()->IndexOf(ListSlot(frame, QStringLiteral("Deep")));
+        QVERIFY(deepNode.isValid());
+        QVERIFY(frame.Tree()->Model()->hasChildren(deepNode));
+        for (const char* name : {"Deep", "Er", "Still", "Deepest"})
+            QVERIFY2(OpenDirectory(frame, QString::fromLatin1(name)), name);
+        QCOMPARE(ListNames(frame).value(0).toLower(), QStringLiteral("bottom.txt"));
+        QCOMPARE(ListNames(frame).size(), 1);
+        // The raw image's read-only mode cannot be turned off; the others' can while unchanged.
+        QCOMPARE(Enabled(frame, 32892), image != rawImage);
+        QVERIFY(Enabled(frame, 57602));
+        QCOMPARE(RecentEntries(frame).size(), 1);
+        frame.close();
+    }
+
+    // Whatever cannot be opened is named with its reason, and the window stays without an image:
+    // nothing is taken for a project of the builder.
+    void unopenableImagesAreNamedAndLeaveTheWindowEmpty_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("missing") << QStringLiteral("missing.iso") << QByteArray() << QString();
+        QTest::addRow("no volume") << QStringLiteral("junk.iso") << QByteArray(40000, 'x')
+                                   << QStringLiteral("不是有效的（或者是压缩格式的）虚拟光盘");
+        QTest::addRow("unknown type") << QStringLiteral("disc.txt") << QByteArray(40000, 'x')
+                                      << QStringLiteral("从文件的扩展名看不出");
+        QTest::addRow("project") << QStringLiteral("project.XCD") << QByteArray(40000, 'x')
+                                 << QStringLiteral("从文件的扩展名看不出");
+    }
+
+    void unopenableImagesAreNamedAndLeaveTheWindowEmpty()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = Path(name);
+        if (!bytes.isEmpty()) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        app::CExplorerApp application({shell::StartMode::Explorer, path.toStdString()});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY2(answers.texts[0].contains(path), qPrintable(answers.texts[0]));
+        if (!reason.isEmpty())
+            QVERIFY2(answers.texts[0].contains(reason), qPrintable(answers.texts[0]));
+        QVERIFY(frame.isVisible());
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Explorer[*]"));
+        QCOMPARE(frame.List()->Model()->rowCount(), 0);
+        QVERIFY(!Enabled(frame, 57602));
+        QVERIFY(RecentEntries(frame).isEmpty());
+        frame.close();
+    }
+
+    // The open dialog: every type of the list, the last type chosen first (also after a failed
+    // open), the read-only box deciding the mode; a raw image stays read-only whatever the box says.
+    void openDialogTakesTheReadOnlyBoxAndRemembersTheType()
+    {
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QStringList offered;
+        QString first;
+        QString chosen = Copy(cliImage, QStringLiteral("open.iso"));
+        bool boxOnEntry = false;
+        app::ImageChoosers().openImage = [&](QWidget*, const QStringList& filters, const QString& selected, bool& readOnly) {
+            offered = filters;
+            first = selected;
+            boxOnEntry = readOnly;
+            readOnly = false;
+            return chosen;
+        };
+        QVERIFY(frame.Commands().Trigger(57601));
+        QCOMPARE(offered.size(), 8);
+        QVERIFY2(offered[0].contains(QLatin1String("*.FCD *.fcd")), qPrintable(offered[0]));
+        QCOMPARE(first, offered[0]);  // FCD, the type of a first start
+        QVERIFY(boxOnEntry);
+        QVERIFY(!application.Document()->readOnly);
+        QVERIFY(Checked(frame, 32892) == false);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Explorer - ") + chosen + QStringLiteral("[*]"));
+
+        // Read-only again by its command, and back.
+        QVERIFY(frame.Commands().Trigger(32892));
+        QVERIFY(application.Document()->readOnly);
+        QVERIFY(frame.Commands().Trigger(32892));
+        QVERIFY(!application.Document()->readOnly);
+
+        chosen = rawImage;
+        QVERIFY(frame.Commands().Trigger(57601));
+        QVERIFY2(first.contains(QLatin1String("*.ISO")), qPrintable(first));
+        QVERIFY(application.Document()->readOnly);
+        QVERIFY(!Enabled(frame, 32892));
+        QVERIFY(Checked(frame, 32892));
+
+        chosen = Path(QStringLiteral("gone.VDI"));
+        QVERIFY(frame.Commands().Trigger(57601));
+        QCOMPARE(answers.texts.size(), 1);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Explorer[*]"));
+        QVERIFY(frame.Commands().Trigger(57601));
+        QVERIFY2(first.contains(QLatin1String("*.VDI")), qPrintable(first));
+        frame.close();
+
+        // The type outlives the window.
+        app::CExplorerApp again({shell::StartMode::Explorer, {}});
+        QVERIFY(again.Start());
+        QCOMPARE(again.Document()->lastImageType, std::string("VDI"));
+        again.Frame()->close();
+    }
+
+    // Recent images open read-only, whatever mode they were opened in before.
+    void recentImagesOpenReadOnly()
+    {
+        const QString image = Copy(cliImage, QStringLiteral("recent.iso"));
+        {
+            app::CExplorerApp application({shell::StartMode::Explorer, {}});
+            QVERIFY(application.Start());
+            app::ImageChoosers().openImage = [&](QWidget*, const QStringList&, const QString&, bool& readOnly) {
+                readOnly = false;
+                return image;
+            };
+            QVERIFY(application.Frame()->Commands().Trigger(57601));
+            QVERIFY(!application.Document()->readOnly);
+            application.Frame()->close();
+        }
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QCOMPARE(RecentEntries(frame).size(), 1);
+        QVERIFY(frame.Commands().Trigger(57616));
+        QCOMPARE(application.Document()->imagePath, image.toStdString());
+        QVERIFY(application.Document()->readOnly);
+        frame.close();
+    }
+
+    // Close and the save question; a save writes the pending changes into the image, one that
+    // fails keeps them pending and says so.
+    void closeAsksAndSaveWritesIntoTheImage()
+    {
+        const QString image = Copy(cliImage, QStringLiteral("save.iso"));
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QVERIFY(application.DocumentWindow()->OpenPath(image.toStdString(), false));
+        explore::CDocumentE& document = *application.Document();
+        QVERIFY(!Enabled(frame, 57603));
+        document.EmptyItem(ListSlot(frame, QStringLiteral("Readme.txt")));
+        document.SetModified(true);
+        frame.UpdateAllViews();
+        QVERIFY(Enabled(frame, 57603));
+        QVERIFY(!Enabled(frame, 32892));  // the mode stays while a change is pending
+        QTRY_VERIFY(frame.isWindowModified());
+
+        answers.answers = {host::Answer::Cancel};
+        QVERIFY(frame.Commands().Trigger(57602));
+        QCOMPARE(answers.texts.value(0), QStringLiteral("文件已修改，是否保存？"));
+        QCOMPARE(document.imagePath, image.toStdString());
+
+        QVERIFY(frame.Commands().Trigger(57603));
+        QCOMPARE(frame.MessageText(), QStringLiteral("文件已经保存！"));
+        QVERIFY(!document.IsModified());
+        QTRY_VERIFY(!frame.isWindowModified());
+        const QString readme = Output(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
+                                                                  QStringLiteral("/readme.txt")});
+        QCOMPARE(readme.toLatin1(), QByteArray(3000, '\0'));
+
+        // A replacement that cannot be read: the change stays, and so does the mark.
+        document.Replace(ListSlot(frame, QStringLiteral("Big.bin")), Path(QStringLiteral("no such file")).toStdString(),
+                         true, 0);
+        frame.UpdateAllViews();
+        answers.texts.clear();
+        QVERIFY(frame.Commands().Trigger(57603));
+        QCOMPARE(frame.MessageText(), QStringLiteral("有些修改未能写入虚拟光盘，它们仍然等待保存。"));
+        QVERIFY(document.IsModified());
+        QTRY_VERIFY(frame.isWindowModified());
+
+        answers.answers = {host::Answer::No};
+        QVERIFY(frame.Commands().Trigger(57602));
+        QVERIFY(document.imagePath.empty());
+        QCOMPARE(frame.windowTitle(), QStringLiteral("ZINTRA Explorer[*]"));
+        QCOMPARE(RootLabel(frame), QStringLiteral(" (X:)"));
+        QCOMPARE(frame.List()->Model()->rowCount(), 0);
+        const QString listing = Output(QStringLiteral(ZINTRAX_CLI), {QStringLiteral("ls"), image});
+        QVERIFY2(listing.contains(QLatin1String("-\t70000\t")) && listing.contains(QLatin1String("/big.bin\n")),
+                 qPrintable(listing));
+        const QString big = Output(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
+                                                               QStringLiteral("/big.bin")});
+        QCOMPARE(big.toLatin1(), QByteArray(70000, 'b'));
+        frame.close();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir registry;
+    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ExplorerWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ExplorerWindowTest.moc"
