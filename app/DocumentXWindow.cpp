@@ -252,6 +252,8 @@ void CDocumentXWindow::Build()
     job.label = document.volumeLabel;
     job.imagePath = document.targetImage;
     job.stripHidden = document.settings.KeepNormal != 0;
+    // One option writes both trees: readers on every system then show the names as on the disk.
+    job.engine->volumeOptions.joliet = job.engine->volumeOptions.rockRidge = document.settings.JolietRR != 0;
     const bool succeeded = image::ui::RunBuildDialog(job, frame, [this](const QString& text) {
         host.ShowText(text);
         if (frame)

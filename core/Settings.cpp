@@ -102,6 +102,7 @@ void LoadSettings(CBuilderSettings& s, CDiscTreeX& tree, CRegistry& r)
     s.Startup = 1;
     s.ScanSys = s.ScanHide = 0;
     s.KeepNormal = 1;
+    s.JolietRR = 0;
     s.ExtFilter.clear();
     s.CDType.clear();
     const char* key = kBuilderKey;
@@ -116,6 +117,7 @@ void LoadSettings(CBuilderSettings& s, CDiscTreeX& tree, CRegistry& r)
         ReadFlag(r, key, "ScanHide", s.ScanHide);
         ReadFlag(r, key, "ScanSys", s.ScanSys);
         ReadFlag(r, key, "KeepNormal", s.KeepNormal);
+        ReadFlag(r, key, "JolietRR", s.JolietRR);
         ReadNumber(r, key, "EmptySize", s.EmptySize);
         ReadFlag(r, key, "EmptyPrompt", s.EmptyPrompt);
         ReadColumns(r, key, "LVCWidth", s.LVCWidth);
@@ -169,6 +171,7 @@ void SaveSettings(const CBuilderSettings& s, CRegistry& r)
     number("ScanHide", s.ScanHide);
     number("ScanSys", s.ScanSys);
     number("KeepNormal", s.KeepNormal);
+    number("JolietRR", s.JolietRR);
     (void)r.SetString(Hive::CurrentUser, key, "ExtFilter", s.ExtFilter);
     number("SendFCD", s.SendFCD);
     number("FlatToolBar", s.FlatToolBar);

@@ -36,10 +36,10 @@ std::size_t FieldOffset(std::size_t identifierBytes)
     return kRecordBase + identifierBytes + (identifierBytes % 2 == 0 ? 1 : 0);
 }
 
-std::size_t RecordLength(std::size_t identifierBytes, const CSystemUseField& field)
+std::size_t RecordLength(std::size_t identifierBytes, const CSystemUseField& field, bool dot = false)
 {
     if (field.bytes.empty())
-        return kRecordBase + 1 + identifierBytes;
+        return dot ? kDotRecord : kRecordBase + 1 + identifierBytes;
     const std::size_t n = FieldOffset(identifierBytes) + field.bytes.size();
     return n + (n & 1);
 }
@@ -51,6 +51,7 @@ struct CRecord {
     std::uint8_t flags = 0;
     std::string_view identifier;
     const CSystemUseField* field = nullptr;
+    bool dot = false;  // "." or ".."
 };
 
 void PutRecord(std::uint8_t* r, std::size_t length, const CRecord& c, std::uint32_t continuationFirst)
@@ -272,7 +273,7 @@ bool CVolumeTrees::LayoutRockRidge()
         }
         dir.dot = PlaceSystemUse(dot, kRecordMax - kDotRecord, continuations);
         dir.dotDot = PlaceSystemUse(EntriesOf(tree.GetItem(d)->parent, false), kRecordMax - kDotRecord, continuations);
-        std::size_t position = RecordLength(1, dir.dot) + RecordLength(1, dir.dotDot);
+        std::size_t position = RecordLength(1, dir.dot, true) + RecordLength(1, dir.dotDot, true);
         for (std::uint32_t c = tree.GetItem(d)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
             if (tree.IsExcluded(c))
                 continue;
@@ -409,16 +410,16 @@ bool CVolumeTrees::WritePrimaryDirectory(std::uint32_t index)
     const std::uint32_t continuationFirst = engine.firstDirSector + own.continuationSector;
     CAssembler out(*this, engine.transfer, engine.SectorOffset(engine.firstDirSector + dir.extent));
     auto put = [&](const CRecord& record) {
-        const std::size_t r = RecordLength(record.identifier.size(), *record.field);
+        const std::size_t r = RecordLength(record.identifier.size(), *record.field, record.dot);
         std::uint8_t* at = out.Take(r);
         if (at)
             PutRecord(at, r, record, continuationFirst);
         return at != nullptr;
     };
     CRecord dot{engine.firstDirSector + dir.extent, dir.size, {}, kFlagDirectory, std::string_view("\0", 1),
-                options.rockRidge ? &own.dot : &none};
+                options.rockRidge ? &own.dot : &none, true};
     CRecord dotDot{engine.firstDirSector + parent.extent, parent.size, {}, kFlagDirectory, "\1",
-                   options.rockRidge ? &own.dotDot : &none};
+                   options.rockRidge ? &own.dotDot : &none, true};
     ItemDate(dot.date, dir);
     ItemDate(dotDot.date, parent);
     if (index == 0)
@@ -456,7 +457,7 @@ bool CVolumeTrees::WriteJolietDirectory(std::uint32_t index)
     const CSystemUseField none;
     CAssembler out(*this, engine.transfer, engine.SectorOffset(jolietFirst + items[index].jolietExtent));
     auto put = [&](const CRecord& record) {
-        const std::size_t r = RecordLength(record.identifier.size(), none);
+        const std::size_t r = RecordLength(record.identifier.size(), none, record.dot);
         std::uint8_t* at = out.Take(r);
         if (at)
             PutRecord(at, r, record, 0);
@@ -464,8 +465,8 @@ bool CVolumeTrees::WriteJolietDirectory(std::uint32_t index)
     };
     const CItem& own = items[index];
     const CItem& up = items[dir.parent];
-    CRecord dot{jolietFirst + own.jolietExtent, own.jolietSize, {}, kFlagDirectory, std::string_view("\0", 1), &none};
-    CRecord dotDot{jolietFirst + up.jolietExtent, up.jolietSize, {}, kFlagDirectory, "\1", &none};
+    CRecord dot{jolietFirst + own.jolietExtent, own.jolietSize, {}, kFlagDirectory, std::string_view("\0", 1), &none, true};
+    CRecord dotDot{jolietFirst + up.jolietExtent, up.jolietSize, {}, kFlagDirectory, "\1", &none, true};
     ItemDate(dot.date, dir);
     ItemDate(dotDot.date, *tree.GetItem(dir.parent));
     if (index == 0)

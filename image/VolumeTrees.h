@@ -31,6 +31,7 @@ struct CVolumeOptions {
     bool joliet = false;
     bool jolietLong = false;    // Joliet names of up to 103 characters instead of 64
     bool rockRidge = false;
+    std::time_t buildTime = 0;  // the time the volume is dated with; 0: the clock's at the build
     bool Any() const { return joliet || rockRidge; }
 };
 

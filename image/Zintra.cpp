@@ -220,7 +220,8 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     AssignExtents();
     trees.reset();
     if (volumeOptions.Any()) {
-        trees = std::make_unique<CVolumeTrees>(*this, stripHidden, std::time(nullptr));
+        trees = std::make_unique<CVolumeTrees>(
+            *this, stripHidden, volumeOptions.buildTime != 0 ? volumeOptions.buildTime : std::time(nullptr));
         if (!trees->Layout())
             return false;
     }

@@ -36,6 +36,7 @@ constexpr std::uint32_t kFlatToolBarTip = 61293;    // "显示平面式或按钮
 constexpr std::uint32_t kStartupTip = 61254;        // "每次启动ZintraX时都显示虚拟光盘属性窗口"
 constexpr std::uint32_t kWinXYTip = 61255;          // "保存并恢复窗口的位置和大小"
 constexpr std::uint32_t kSendFCDTip = 61256;        // "将制作完成的虚拟光盘加入虚拟光盘文件列表"
+constexpr std::uint32_t kJolietRRTip = 62140;       // "在虚拟光盘中加入 Joliet 和 Rock Ridge 目录树，..."
 
 // The unnumbered captions of the builder's form, in their order in the caption table.
 enum BuilderLabel : std::size_t { kDateGroup, kIncludeGroup, kExcludeGroup, kKBLabel };
@@ -178,6 +179,7 @@ void COptionsDialog::BuildBuilderForm()
     startup = CheckBox(kStartup);
     winXY = CheckBox(kWinXY);
     sendFCD = CheckBox(kSendFCD);
+    jolietRR = CheckBox(kJolietRR);
     auto* options = new QGridLayout;
     options->setContentsMargins(dx(7), 0, 0, 0);
     options->setColumnMinimumWidth(0, dx(161));
@@ -187,6 +189,7 @@ void COptionsDialog::BuildBuilderForm()
     options->addWidget(startup, 2, 0);
     options->addWidget(winXY, 3, 0);
     options->addWidget(sendFCD, 4, 0);
+    options->addWidget(jolietRR, 5, 0, 1, 2);
     options->setColumnStretch(2, 1);
 
     QHBoxLayout* buttons = ButtonRow(kBuilderDialog, {53, 75, 49});
@@ -211,6 +214,7 @@ void COptionsDialog::BuildBuilderForm()
     SetTip(startup, kStartupTip);
     SetTip(winXY, kWinXYTip);
     SetTip(sendFCD, kSendFCDTip);
+    SetTip(jolietRR, kJolietRRTip);
 }
 
 QHBoxLayout* COptionsDialog::ButtonRow(int dialog, const std::array<int, 3>& spaces)
@@ -305,6 +309,7 @@ void COptionsDialog::Open()
     if (builder) {
         startup->setChecked(builder->Startup != 0);
         sendFCD->setChecked(builder->SendFCD != 0);
+        jolietRR->setChecked(builder->JolietRR != 0);
         includeHidden->setChecked(builder->ScanHide == 0);
         includeSystem->setChecked(builder->ScanSys == 0);
         if (includeHidden->isChecked() || includeSystem->isChecked()) {
@@ -364,6 +369,7 @@ void COptionsDialog::accept()
     if (builder) {
         builder->Startup = startup->isChecked() ? 1 : 0;
         builder->SendFCD = sendFCD->isChecked() ? 1 : 0;
+        builder->JolietRR = jolietRR->isChecked() ? 1 : 0;
         builder->EmptyPrompt = emptyPrompt->isChecked() ? 1 : 0;
         if (!emptyPrompt->isChecked()) {
             if (keepSize->isChecked())

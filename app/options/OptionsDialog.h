@@ -46,6 +46,7 @@ public:
     static constexpr int kStartup = 1033;
     static constexpr int kWinXY = 1044;
     static constexpr int kSendFCD = 1045;
+    static constexpr int kJolietRR = 1046;
 
     // The builder's form (dialog 145).
     COptionsDialog(core::CBuilderSettings& settings, core::CDiscTreeX& tree, QWidget* owner = nullptr);
@@ -96,6 +97,7 @@ private:
     QCheckBox* includeHidden = nullptr;
     QCheckBox* includeSystem = nullptr;
     QCheckBox* keepNormal = nullptr;
+    QCheckBox* jolietRR = nullptr;
     QPlainTextEdit* extFilter = nullptr;
     QCheckBox* emptyPrompt = nullptr;
     QRadioButton* keepSize = nullptr;

@@ -40,6 +40,7 @@ TEST_F(Settings, FirstStartGivesTheDefaults)
     EXPECT_EQ(b.KeepNormal, 1u);
     EXPECT_EQ(b.EmptySize, -1);
     EXPECT_EQ(b.EmptyPrompt, 1u);
+    EXPECT_EQ(b.JolietRR, 0u);  // the primary tree alone unless asked
     CSettings e;
     core::LoadSettings(e, registry);
     EXPECT_EQ(e.DateFormat, core::kMonthDayYear);
@@ -59,7 +60,9 @@ TEST_F(Settings, BuilderRoundTripAndExclusionsReachTheTree)
     b.LVCWidth = {100, 0, 80, 120, 60};
     b.LVCOrder = {4, 3, 2, 1, 0};
     b.CDType = "ISO";
+    b.JolietRR = 1;
     core::SaveSettings(b, registry);
+    EXPECT_EQ(registry.GetDWord(Hive::CurrentUser, core::kBuilderKey, "JolietRR"), 1u);
     EXPECT_EQ(registry.GetString(Hive::CurrentUser, core::kBuilderKey, "LVCWidth"), "100|0|80|120|60");
     EXPECT_EQ(registry.GetDWord(Hive::CurrentUser, core::kBuilderKey, "EmptySize"), 512u);
 
@@ -74,6 +77,7 @@ TEST_F(Settings, BuilderRoundTripAndExclusionsReachTheTree)
     EXPECT_EQ(again.LVCOrder, b.LVCOrder);
     EXPECT_EQ(again.CDType, "ISO");
     EXPECT_EQ(again.KeepNormal, 1u);
+    EXPECT_EQ(again.JolietRR, 1u);
     EXPECT_EQ(other.ExcludedExtensions(), (std::vector<std::string>{"bak", "tmp"}));
     EXPECT_EQ(other.ExclusionMask(), core::kAttrHidden);
 }

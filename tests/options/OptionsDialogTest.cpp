@@ -56,7 +56,8 @@ std::map<QString, long long> Fields(const core::CBuilderSettings& s)
     return {{"NoTips", s.NoTips}, {"NoConfirm", s.NoConfirm}, {"FlatToolBar", s.FlatToolBar},
             {"WinXY", s.WinXY}, {"Startup", s.Startup}, {"SendFCD", s.SendFCD},
             {"EmptyPrompt", s.EmptyPrompt}, {"EmptySize", s.EmptySize}, {"ScanHide", s.ScanHide},
-            {"ScanSys", s.ScanSys}, {"KeepNormal", s.KeepNormal}, {"DateFormat", s.DateFormat}};
+            {"ScanSys", s.ScanSys}, {"KeepNormal", s.KeepNormal}, {"DateFormat", s.DateFormat},
+            {"JolietRR", s.JolietRR}};
 }
 
 }  // namespace
@@ -191,6 +192,7 @@ private Q_SLOTS:
         QTest::newRow("both excluded") << QList<int>{D::kKeepNormal, D::kIncludeHidden, D::kIncludeSystem}
                                        << QString() << "ScanHide=1 ScanSys=1 KeepNormal=1";
         QTest::newRow("date") << QList<int>{D::kDayMonthYear} << QString() << "DateFormat=2";
+        QTest::newRow("Joliet and Rock Ridge") << QList<int>{D::kJolietRR} << QString() << "JolietRR=1";
     }
     void whatOkStores()
     {
