@@ -108,7 +108,7 @@ bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options)
 }
 
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
-               bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume)
+               bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume, bool verify)
 {
     const auto engine = image::CImageTypeList().CreateEngine(AbsolutePath(output), host);
     if (!engine) {
@@ -119,6 +119,7 @@ int BuildImage(core::CDiscTree& tree, const std::string& output, const std::stri
     if (!engine->OpenFile(platform::OpenMode::Create, false, {}))
         return kExitFailed;
     engine->volumeOptions = volume;
+    engine->verify = verify;
     bool built = false;
     {
         // The abort flag is a lock-free atomic: setting it is safe from a signal.

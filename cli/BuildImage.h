@@ -35,7 +35,9 @@ bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options);
 // engine of its type; returns the exit code.
 // A name conflict that the host could not settle fails the build and leaves no image; with
 // addToList, an image that could not be entered into its emulator's list is built but exits 1.
+// With verify, the image is read back and its files compared with what was copied before success.
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
-               bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume = {});
+               bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume = {},
+               bool verify = false);
 
 }  // namespace cli

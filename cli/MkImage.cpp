@@ -24,6 +24,7 @@ struct CMkImageOptions {
     ErrorPolicy onError = ErrorPolicy::Abort;
     bool quiet = false;
     bool addToList = false;
+    bool verify = false;
     image::CVolumeOptions volume;
     std::vector<std::string> paths;
 };
@@ -68,6 +69,8 @@ int Parse(const std::vector<std::string>& args, CMkImageOptions& o)
             o.onError = ErrorPolicy::Ignore;
         } else if (a == "--add-to-list") {
             o.addToList = true;
+        } else if (a == "--verify") {
+            o.verify = true;
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
         } else if (TakeVolumeOption(a, o.volume)) {
@@ -105,6 +108,7 @@ int RunMkImage(const std::vector<std::string>& args)
     core::CDiscTreeX tree(host);
     if (!tree.Usable())
         return kExitFailed;
+    tree.keepsLongPaths = true;  // nothing here is saved: the image needs no source path
     tree.SetScanFilter(o.excludeHidden, o.excludeSystem);
     tree.SetExcludedExtensions(platform::ToSystem(o.excludedExtensions));
     for (const auto& path : o.paths)
@@ -120,7 +124,7 @@ int RunMkImage(const std::vector<std::string>& args)
     }
 
     return BuildImage(tree, platform::SystemPath(o.output), platform::ToSystem(o.label), !o.keepAttributes, o.addToList,
-                      o.quiet, host, o.volume);
+                      o.quiet, host, o.volume, o.verify);
 }
 
 }  // namespace cli

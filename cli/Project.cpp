@@ -108,7 +108,7 @@ int RunBuild(const std::vector<std::string>& args)
 {
     std::string project, output, extensions;
     bool addToList = false, quiet = false, keepAttributes = false, excludeHidden = false, excludeSystem = false,
-         haveExtensions = false;
+         haveExtensions = false, verify = false;
     image::CVolumeOptions volume;
     CCliHost host;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -135,6 +135,8 @@ int RunBuild(const std::vector<std::string>& args)
             host.onConflict = a.back() == 'l' ? ConflictPolicy::Fail : a.back() == 'p' ? ConflictPolicy::Skip : ConflictPolicy::Replace;
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
+        } else if (a == "--verify") {
+            verify = true;
         } else if (TakeVolumeOption(a, volume)) {
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
@@ -165,7 +167,8 @@ int RunBuild(const std::vector<std::string>& args)
         CCliHost::PrintLine("the project names no image file; give one with -o");
         return kExitFailed;
     }
-    return BuildImage(document.Tree(), target, document.volumeLabel, stripHidden, addToList, quiet, host, volume);
+    document.Tree().keepsLongPaths = true;  // what the build reads is not saved: the image needs no source path
+    return BuildImage(document.Tree(), target, document.volumeLabel, stripHidden, addToList, quiet, host, volume, verify);
 }
 
 }  // namespace cli

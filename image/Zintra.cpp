@@ -7,6 +7,7 @@
 
 #include "core/Bytes.h"
 #include "core/DiskContent.h"
+#include "image/Digest.h"
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 
@@ -250,10 +251,13 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     // One reader beside the writer: more of them only contend with each other in the kernel.
     CFileReadAhead prefetcher(std::move(small), std::min(readAheadWorkers, 1u));
     readAheadFiles = &prefetcher;
+    writtenFiles.clear();
     bool written = WriteItem(0, stripHidden);
     readAheadFiles = nullptr;
     if (written && trees && !Aborted())
         written = trees->WriteOwnSectors();
+    if (written && verify && !Aborted())
+        written = VerifyImage();
     return written && !Aborted();
 }
 
@@ -618,6 +622,16 @@ bool CZintra::WriteFileData(std::uint32_t index)
     const std::string source(tree->SourcePathOf(index));
     const std::uint64_t at = SectorOffset(firstFileSector + item.extent);
     host.ShowStatus(host::Status::WritingFile, source.empty() ? item.Name() : std::string_view(source));
+    // With verify, the digest of the file's size bytes as they stand in the image once written.
+    CDigest64 digest;
+    auto digestWritten = [&](std::uint64_t position, std::size_t rounded) {
+        if (verify)
+            digest.Add(transfer, static_cast<std::size_t>(std::min<std::uint64_t>(rounded, size - position)));
+    };
+    auto keepDigest = [&] {
+        if (verify)
+            writtenFiles.push_back({firstFileSector + item.extent, index, digest.Value()});
+    };
 
     // Read ahead as expected: only the copy is left to do.
     if (readAheadFiles && readAheadFiles->Take(index, readAheadData)) {
@@ -631,6 +645,10 @@ bool CZintra::WriteFileData(std::uint32_t index)
             return false;
         }
         SendDone(rounded);
+        digestWritten(0, rounded);
+        if (verify && rounded < size)
+            digest.AddZeros(size - rounded);  // the rest of its sectors stay as the image was made: zero
+        keepDigest();
         return true;
     }
     platform::CFileError error;
@@ -690,9 +708,11 @@ bool CZintra::WriteFileData(std::uint32_t index)
             Abort();
             return finish(false);
         }
+        digestWritten(position, rounded);
         position += rounded;
         SendDone(rounded);
     }
+    keepDigest();
     return finish(true);
 }
 

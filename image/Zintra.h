@@ -105,6 +105,8 @@ public:
 
     // The trees beside the primary one that Build writes (none by default: the primary tree alone).
     CVolumeOptions volumeOptions;
+    // Build reads the finished volume back (VerifyImage) before it reports success.
+    bool verify = false;
 
     // Set by a user abort (from any thread) or by a failed write; never cleared.
     void Abort() { abortFlag.store(1); }
@@ -186,6 +188,19 @@ private:
     std::vector<std::uint8_t> readAheadData;
 
     std::unique_ptr<CVolumeTrees> trees;  // while Build runs with volumeOptions
+
+    // Verifying: the digest of each file's bytes as WriteFileData wrote them, and the check of the
+    // image against them (Verify.cpp).
+    struct CWrittenFile {
+        std::uint32_t sector;  // the file's first volume sector
+        std::uint32_t item;    // its tree index
+        std::uint64_t digest;
+    };
+    std::vector<CWrittenFile> writtenFiles;
+    // Reads the volume's primary directory tree back from the image and compares each file's data
+    // with its digest. False (told: 62124 naming the files that differ or are missing) when any
+    // file's data, length or record is not what was written, or the volume cannot be read back.
+    bool VerifyImage();
     std::string tempPath;              // a created image's name until it is complete
     std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,19 @@ const CContentCase kContentCases[] = {
      {"s"},
      {"--exclude-hidden"},
      {{"visible.txt", "v"}, {"sub/shown.txt", "s"}}},
+    // A source path longer than a record holds (260 bytes) is built all the same, wherever it is
+    // found: in a directory read when the path is added, or in one read during the build. Its
+    // 100-byte name is shortened to 63.
+    {"SourcePathTooLongInPath",
+     {{std::string(200, 'p') + "/" + std::string(100, 'q') + "/x.txt", "x"}, {std::string(200, 'p') + "/y.txt", "y"}},
+     {std::string(200, 'p')},
+     {},
+     {{std::string(63, 'q') + "/x.txt", "x"}, {"y.txt", "y"}}},
+    {"SourcePathTooLongBelowPath",
+     {{std::string(200, 'p') + "/r/" + std::string(100, 'q') + "/x.txt", "x"}, {std::string(200, 'p') + "/y.txt", "y"}},
+     {std::string(200, 'p')},
+     {"--verify"},
+     {{"r/" + std::string(63, 'q') + "/x.txt", "x"}, {"y.txt", "y"}}},
     {"HiddenKeptByDefault",
      {{"s/.hidden", "h"}, {"s/visible.txt", "v"}, {"s/.hiddendir/inner.txt", "i"}},
      {"s"},
@@ -228,26 +242,6 @@ const CFailureCase kFailureCases[] = {
     {"NoOutput", {{"a/x.txt", "x"}}, {"a"}, {}, nullptr, false, nullptr, 2, {}},
     {"NoPath", {}, {}, {}, "out.iso", false, nullptr, 2, {}},
     {"OutputWithoutIsoExtension", {{"a/x.txt", "x"}}, {"a"}, {}, "out.img", false, nullptr, 2, {}},
-    // Source paths are held in 260 bytes; a longer one is an error (not cut), wherever it is found:
-    // in a directory read when the path is added, or in one read during the build.
-    {"SourcePathTooLongInPath",
-     {{std::string(200, 'p') + "/" + std::string(100, 'q') + "/x.txt", "x"}, {std::string(200, 'p') + "/y.txt", "y"}},
-     {std::string(200, 'p')},
-     {},
-     "out.iso",
-     true,
-     nullptr,
-     1,
-     {std::string(100, 'q')}},
-    {"SourcePathTooLongBelowPath",
-     {{std::string(200, 'p') + "/r/" + std::string(100, 'q') + "/x.txt", "x"}, {std::string(200, 'p') + "/y.txt", "y"}},
-     {std::string(200, 'p')},
-     {},
-     "out.iso",
-     true,
-     nullptr,
-     1,
-     {std::string(100, 'q')}},
     {"OutputInMissingDirectory", {{"a/x.txt", "x"}}, {"a"}, {}, "missing/out.iso", false, nullptr, 1, {}},
     // The volume identifier holds 32 bytes of the label in the system code page: a longer label is
     // refused, not cut ("中" takes two bytes there, three in UTF-8).
@@ -403,6 +397,73 @@ TEST(MkImageNames, CodePageTwinsAndNamesThatAreNotUtf8)
     ASSERT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
     EXPECT_EQ(ReadFile(work.Path() / "lone" / "\xE4\xBD\xA0\xE5\xA5\xBD.txt"), "GBK only");  // 你好
     EXPECT_EQ(ReadFile(work.Path() / "lone" / "caf_"), "Latin-1");  // 0xE9 alone is no character of the code page
+}
+
+// Names too long for the disc keep their extension and take numbered forms where they would meet:
+// three files whose names share their first 63 bytes stay three files, each told once (not with -q).
+TEST(MkImageNames, LongNamesAreShortenedUniquelyAndEachIsTold)
+{
+    CTempDir work;
+    const fs::path source = work.Path() / "src";
+    const std::string stem(70, 'a');
+    MakeFiles(source, {{stem + "1.txt", "one"}, {stem + "2.txt", "two"}, {stem + "3.txt", "three"}});
+    const std::string out = (work.Path() / "out.iso").native();
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> argv = {ZINTRAX_CLI, "mkimage", "--verify", "-o", out, source.native()};
+        if (quiet)
+            argv.insert(argv.begin() + 2, "-q");
+        const CRunResult run = RunTool(argv);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        std::size_t warnings = 0;
+        for (std::size_t at = run.err.find("warning: "); at != std::string::npos; at = run.err.find("warning: ", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, quiet ? 0u : 3u) << run.err;
+        if (!quiet) {
+            EXPECT_NE(run.err.find((source / (stem + "2.txt")).native()), std::string::npos) << run.err;
+        }
+    }
+    const fs::path into = work.Path() / "x";
+    const CRunResult extracted = RunTool({ZINTRAX_CLI, "extract", "-d", into.native(), out});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
+    std::set<std::string> names, contents;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        names.insert(entry.path().filename().string());
+        contents.insert(ReadFile(entry.path()));
+    }
+    const std::string a59(59, 'a'), a57(57, 'a');
+    EXPECT_EQ(names, (std::set<std::string>{a59 + ".txt", a57 + "~1.txt", a57 + "~2.txt"}));
+    EXPECT_EQ(contents, (std::set<std::string>{"one", "two", "three"}));
+}
+
+// A tree far deeper than a record's source-path field can name (here 57 levels, over 500 bytes
+// of path) is built whole by the batch build, and reads back, verified.
+TEST(MkImageDeep, SourcePathsLongerThanARecordHolds)
+{
+    CTempDir work;
+    fs::path deep = work.Path() / "s";
+    std::string relative;
+    for (int level = 1; level <= 57; ++level)
+        relative += "level-" + std::to_string(100 + level).substr(1) + "/";
+    MakeFiles(deep, {{relative + "bottom.txt", "at the bottom"}, {"top.txt", "at the top"}});
+    ASSERT_GT((deep / relative).native().size(), 500u);
+    const std::string out = (work.Path() / "deep.iso").native();
+    const CRunResult run = RunTool(MkImage(out, {"--verify"}, {deep.native()}));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("无效"), std::string::npos) << run.err;
+    const fs::path into = work.Path() / "x";
+    const CRunResult extracted = RunTool({ZINTRAX_CLI, "extract", "-d", into.native(), out});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
+    EXPECT_EQ(ReadFile(into / relative / "bottom.txt"), "at the bottom");
+    EXPECT_EQ(ReadFile(into / "top.txt"), "at the top");
+
+    // A project cannot hold such a path: adding it is refused, naming it as too long.
+    const fs::path far = deep / relative;
+    const CRunResult project = RunTool({ZINTRAX_CLI, "project", "new", (work.Path() / "p.xcd").native(),
+                                        "--contents", far.parent_path().native()});
+    EXPECT_EQ(project.exitCode, 1) << project.out << project.err;
+    EXPECT_NE(project.err.find("太长"), std::string::npos) << project.err;
+    EXPECT_NE(project.err.find(far.native().substr(0, far.native().size() - 1)), std::string::npos) << project.err;
+    EXPECT_EQ(project.err.find("无效"), std::string::npos) << project.err;
 }
 
 // --add-to-list: the list names the image by its absolute path also when -o was relative; a

@@ -1,0 +1,156 @@
+// Reading a finished volume back: the primary directory tree is walked from the volume descriptor
+// as any reader walks it, and every file's data that a record names is compared, by its digest,
+// with what the writer copied there. A file whose record is missing, points elsewhere, gives
+// another length, or whose data differs is named; the build then fails.
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "image/Digest.h"
+#include "image/TransferBuffer.h"
+#include "image/Zintra.h"
+
+namespace image {
+
+namespace {
+
+constexpr std::uint32_t kVerifyingJobText = 62125;  // "正在校验光盘映像..."
+constexpr std::uint32_t kVerifyFailedText = 62124;
+constexpr std::uint32_t kDescriptorSector = 16;
+constexpr std::size_t kMostNamed = 20;  // files named in the message; the rest are counted
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+struct CFound {
+    std::uint32_t sector;
+    std::uint32_t length;
+};
+
+}  // namespace
+
+bool CZintra::VerifyImage()
+{
+    SendJobText(kVerifyingJobText);
+    platform::CFileError error;
+    // Reads length bytes of the volume from sector on into out; false (told) when the image cannot be read.
+    auto read = [&](std::uint32_t sector, std::size_t length, std::vector<std::uint8_t>& out) {
+        out.resize(length);
+        std::size_t n = 0;
+        if (!imageFile->ReadAt(SectorOffset(sector), out, n, error) || n != length) {
+            if (!error)
+                error = {platform::FileErrorCause::EndOfFile, imagePath, 0};
+            ReportImageError(error);
+            return false;
+        }
+        return true;
+    };
+
+    // The primary tree as a reader finds it: every file record's extent and length.
+    std::vector<std::uint8_t> block;
+    if (!read(kDescriptorSector, kSectorBytes, block))
+        return false;
+    std::vector<CFound> found;
+    bool readable = block[0] == 1 && std::equal(block.begin() + 1, block.begin() + 6, "CD001");
+    std::vector<CFound> directories;
+    if (readable)
+        directories.push_back({Le32(&block[156 + 2]), Le32(&block[156 + 10])});
+    std::unordered_set<std::uint32_t> listed;
+    for (std::size_t d = 0; readable && d < directories.size(); ++d) {
+        const CFound dir = directories[d];
+        if (!listed.insert(dir.sector).second)
+            continue;  // reached twice: a damaged tree would loop
+        if (dir.length > dataSize) {
+            readable = false;
+            break;
+        }
+        if (!read(dir.sector, dir.length, block))
+            return false;
+        for (std::size_t at = 0, index = 0; at < block.size();) {
+            const std::uint8_t length = block[at];
+            if (length == 0) {  // no record crosses a sector boundary: the rest of this sector is padding
+                at = (at / kSectorBytes + 1) * kSectorBytes;
+                continue;
+            }
+            if (length < 34 || at + length > block.size()) {
+                readable = false;
+                break;
+            }
+            const std::uint8_t* r = &block[at];
+            if (index++ >= 2) {  // after "." and ".."
+                const CFound entry{Le32(r + 2), Le32(r + 10)};
+                (r[25] & 2 ? directories : found).push_back(entry);
+            }
+            at += length;
+        }
+    }
+
+    // Each written file is matched with the record of its first sector, then read back in volume order.
+    std::unordered_map<std::uint32_t, std::uint32_t> recorded;  // sector -> length
+    for (const CFound& f : found)
+        if (f.length != 0)  // an empty file takes no sector: it may share its extent with the next file
+            recorded.emplace(f.sector, f.length);
+    std::vector<const CWrittenFile*> order;
+    order.reserve(writtenFiles.size());
+    for (const CWrittenFile& w : writtenFiles)
+        order.push_back(&w);
+    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->sector < b->sector; });
+    std::uint64_t total = 0;
+    for (const CWrittenFile* w : order)
+        total += tree->GetItem(w->item)->size;
+    SendTotal(total);
+
+    std::vector<std::string> differing;
+    std::size_t differingCount = 0;
+    auto differs = [&](const CWrittenFile& w) {
+        if (differing.size() < kMostNamed) {
+            const std::string_view source = tree->SourcePathOf(w.item);
+            differing.emplace_back(source.empty() ? tree->GetItem(w.item)->Name() : source);
+        }
+        ++differingCount;
+    };
+    for (const CWrittenFile* w : order) {
+        if (Aborted())
+            return false;
+        const std::uint32_t size = tree->GetItem(w->item)->size;
+        const auto record = recorded.find(w->sector);
+        if (!readable || record == recorded.end() || record->second != size) {
+            differs(*w);
+            continue;
+        }
+        CDigest64 digest;
+        for (std::uint32_t done = 0; done < size;) {
+            const std::size_t n = std::min<std::size_t>(size - done, kTransferBytes);
+            std::size_t got = 0;
+            if (!imageFile->ReadAt(SectorOffset(w->sector) + done, {transfer, n}, got, error) || got != n) {
+                if (!error)
+                    error = {platform::FileErrorCause::EndOfFile, imagePath, 0};
+                ReportImageError(error);
+                return false;
+            }
+            digest.Add(transfer, n);
+            done += static_cast<std::uint32_t>(n);
+            SendDone(n);
+        }
+        if (digest.Value() != w->digest)
+            differs(*w);
+    }
+    if (differingCount == 0)
+        return true;
+    std::string list;
+    for (const std::string& name : differing)
+        list += name + "\n";
+    if (differingCount > differing.size())
+        list += "... (" + std::to_string(differingCount - differing.size()) + ")\n";
+    list.pop_back();
+    const std::string args[] = {list};
+    host.ShowMessage(kVerifyFailedText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
+    return false;
+}
+
+}  // namespace image
