@@ -15,7 +15,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 // What to do with a byte the converter cannot decode.
 enum class OnInvalid {
-    Fail,         // stop; the caller falls back to the input as it is
+    Fail,         // stop, out holding what came before; the caller decides what to make of it
     Replace,      // write U+FFFD and go on with the next byte
     PassThrough,  // copy the byte unchanged and go on
 };
@@ -36,6 +36,7 @@ public:
     bool Valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
 
     // Converts in into out; false when some byte could not be decoded (out then follows onInvalid).
+    // Replacement marks are UTF-8, so Replace is for conversions into UTF-8 only.
     bool Convert(std::string_view in, std::string& out, OnInvalid onInvalid)
     {
         out.clear();
@@ -62,8 +63,10 @@ public:
             }
             // EILSEQ (a malformed sequence) or EINVAL (a sequence cut off by the end of the text).
             valid = false;
-            if (onInvalid == OnInvalid::Fail || (errno != EILSEQ && errno != EINVAL))
+            if (onInvalid == OnInvalid::Fail || (errno != EILSEQ && errno != EINVAL)) {
+                out.resize(used);
                 return false;
+            }
             const std::string_view substitute =
                 onInvalid == OnInvalid::Replace ? kReplacement : std::string_view(inPtr, 1);
             if (out.size() - used < substitute.size())
@@ -96,6 +99,18 @@ CConverter& ToSystemConverter()
 CConverter& FromSystemConverter()
 {
     thread_local CConverter converter(kNativeCodePage, kSystemCodePage);
+    return converter;
+}
+
+CConverter& FromUtf16LeConverter()
+{
+    thread_local CConverter converter(kNativeCodePage, "UTF-16LE");
+    return converter;
+}
+
+CConverter& ToUtf16LeConverter()
+{
+    thread_local CConverter converter("UTF-16LE", kNativeCodePage);
     return converter;
 }
 
@@ -277,6 +292,18 @@ std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes)
         pos += length;
     }
     return pos;
+}
+
+bool Utf16LeToUtf8(std::string_view utf16, std::string& out)
+{
+    return FromUtf16LeConverter().Convert(utf16, out, OnInvalid::Fail);
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8)
+{
+    std::string out;
+    ToUtf16LeConverter().Convert(utf8, out, OnInvalid::Fail);
+    return out;
 }
 
 }  // namespace platform

@@ -85,7 +85,7 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && Fold(a) == Fold(b);
 }
 
-// ---- UTF-8 and UTF-16 ----------------------------------------------------------------------
+// ---- UTF-8 ---------------------------------------------------------------------------------
 
 // Decodes one strictly valid UTF-8 sequence at pos (no overlong forms, no surrogates).
 bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& codePoint)
@@ -135,74 +135,6 @@ bool IsValidUtf8(std::string_view text)
             return false;
     }
     return true;
-}
-
-void AppendUtf8(std::string& out, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-bool Utf16ToUtf8(std::string_view bytes, std::string& out)
-{
-    out.clear();
-    if (bytes.size() % 2 != 0)
-        return false;
-    const auto unitAt = [&](std::size_t pos) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[pos]) |
-                                     static_cast<unsigned char>(bytes[pos + 1]) << 8);
-    };
-    for (std::size_t pos = 0; pos < bytes.size(); pos += 2) {
-        char32_t codePoint = unitAt(pos);
-        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF)
-            return false;
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-            pos += 2;
-            if (pos >= bytes.size())
-                return false;
-            const char32_t low = unitAt(pos);
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
-        }
-        AppendUtf8(out, codePoint);
-    }
-    return true;
-}
-
-// UTF-16LE of valid UTF-8.
-std::string Utf8ToUtf16(std::string_view utf8)
-{
-    std::string out;
-    const auto appendUnit = [&](char32_t unit) {
-        out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>(unit >> 8);
-    };
-    char32_t codePoint = 0;
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        if (!NextCodePoint(utf8, pos, codePoint))
-            break;
-        if (codePoint < 0x10000) {
-            appendUnit(codePoint);
-        } else {
-            appendUnit(0xD800 + ((codePoint - 0x10000) >> 10));
-            appendUnit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-        }
-    }
-    return out;
 }
 
 std::string_view AsChars(std::span<const std::uint8_t> bytes)
@@ -507,7 +439,7 @@ private:
         // Strings are written this way when they hold line breaks; any other kind is kept as its bytes.
         constexpr std::uint32_t kString = 1;
         std::string utf8;
-        if (kind == kString && Utf16ToUtf8(bytes, utf8)) {
+        if (kind == kString && Utf16LeToUtf8(bytes, utf8)) {
             if (!utf8.empty() && utf8.back() == '\0')
                 utf8.pop_back();
             value.type = RegType::String;
@@ -532,7 +464,7 @@ bool ParseHive(Hive hive, std::string_view bytes, CKey& root, std::string& reaso
 {
     std::string converted;
     if (bytes.starts_with(kUtf16Bom)) {
-        if (!Utf16ToUtf8(bytes.substr(kUtf16Bom.size()), converted)) {
+        if (!Utf16LeToUtf8(bytes.substr(kUtf16Bom.size()), converted)) {
             reason = "invalid UTF-16";
             return false;
         }
@@ -598,7 +530,7 @@ void AppendValue(std::string& out, const CRegValue& value)
             break;
         }
         // The registry's own string kind, UTF-16 with its terminating zero.
-        std::string utf16 = Utf8ToUtf16(text);
+        std::string utf16 = Utf8ToUtf16Le(text);
         utf16.append(2, '\0');
         out.append("hex(1):");
         AppendHexList(out, utf16, out.size() - lineStart);

@@ -54,6 +54,32 @@ TEST(CodePage, InvalidUtf8IsRefusedAndKeptAsItIs)
     }
 }
 
+TEST(CodePage, Utf16LeBothWaysAndInvalidUnitsRefused)
+{
+    // "a", U+4E2D, U+1F600 as a surrogate pair, an embedded zero and a byte order mark kept as text.
+    const std::string utf8 = std::string("a\xE4\xB8\xAD\xF0\x9F\x98\x80", 8) + std::string("\0", 1) + "\xEF\xBB\xBF";
+    const std::string utf16("a\0\x2D\x4E\x3D\xD8\x00\xDE\0\0\xFF\xFE", 12);
+    EXPECT_EQ(Utf8ToUtf16Le(utf8), utf16);
+    std::string back;
+    EXPECT_TRUE(Utf16LeToUtf8(utf16, back));
+    EXPECT_EQ(back, utf8);
+
+    struct Case {
+        std::string utf16;
+        std::string before;  // what comes before the fault
+    };
+    for (const Case& c : {Case{std::string("a\0b", 3), "a"},                    // odd length
+                          Case{std::string("a\0\x00\xDC", 4), "a"},            // a low surrogate alone
+                          Case{std::string("a\0\x3D\xD8", 4), "a"},            // a high one at the end
+                          Case{std::string("\x3D\xD8\x41\x00", 4), ""}}) {    // and before a letter
+        std::string out = "stale";
+        EXPECT_FALSE(Utf16LeToUtf8(c.utf16, out)) << testing::PrintToString(c.utf16);
+        EXPECT_EQ(out, c.before);
+    }
+    // Of text that is not UTF-8, what comes before the first invalid sequence.
+    EXPECT_EQ(Utf8ToUtf16Le("ab\xED\xA0\x80z"), std::string("a\0b\0", 4));
+}
+
 TEST(CodePage, UndecodableSystemBytesBecomeReplacementCharacters)
 {
     struct Case {
