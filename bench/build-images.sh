@@ -9,6 +9,7 @@
 #   BENCH_DIR    cache of trees and results   (default /tmp/zintrax-bench)
 #   MAKE_TREE    the tree generator           (default /work/shared/tools/make-tree.py)
 #   RUNS, WARMUP hyperfine runs per command   (default 5 and 1)
+#   FLAGS        tree options given to every tool alike, e.g. "-J -R" (default none)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,6 +18,8 @@ bench=${BENCH_DIR:-/tmp/zintrax-bench}
 make_tree=${MAKE_TREE:-/work/shared/tools/make-tree.py}
 runs=${RUNS:-5}
 warmup=${WARMUP:-1}
+flags=${FLAGS:-}
+suffix=${flags// /}   # results of a run with flags are kept apart: many-J-R.json
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(many)
 
@@ -64,25 +67,25 @@ for preset in "${presets[@]}"; do
 
     out="$bench/work/out.iso"
     names=(zintrax-cli copy-limit)
-    commands=("$(q "$cli") mkimage -q -o $(q "$out") $(q "$tree")"
+    commands=("$(q "$cli") mkimage -q $flags -o $(q "$out") $(q "$tree")"
               "$(q "$copylimit") $(q "$tree") $(q "$out")")
     if command -v xorriso >/dev/null; then
-        names+=(xorriso); commands+=("xorriso -as mkisofs -quiet -o $(q "$out") $(q "$tree")")
+        names+=(xorriso); commands+=("xorriso -as mkisofs -quiet $flags -o $(q "$out") $(q "$tree")")
     fi
     if command -v genisoimage >/dev/null; then
-        names+=(genisoimage); commands+=("genisoimage -quiet -o $(q "$out") $(q "$tree")")
+        names+=(genisoimage); commands+=("genisoimage -quiet $flags -o $(q "$out") $(q "$tree")")
     fi
 
     args=()
     for i in "${!names[@]}"; do
         args+=(--command-name "${names[$i]}" "${commands[$i]}")
     done
-    json="$bench/results/$preset.json"
+    json="$bench/results/$preset$suffix.json"
     hyperfine --runs "$runs" --warmup "$warmup" --prepare "rm -f $(q "$out")" --export-json "$json" \
         --style basic "${args[@]}"
 
     # One more run of each, alone, for its peak memory and the size of what it wrote.
-    memory="$bench/results/$preset.memory"
+    memory="$bench/results/$preset$suffix.memory"
     : >"$memory"
     for i in "${!names[@]}"; do
         rm -f "$out"
@@ -92,7 +95,7 @@ for preset in "${presets[@]}"; do
     done
     rm -f "$out"
 
-    python3 - "$json" "$memory" "$preset" "$memory_method" <<'EOF'
+    python3 - "$json" "$memory" "$preset${flags:+ ($flags)}" "$memory_method" <<'EOF'
 import json, sys
 results = json.load(open(sys.argv[1]))['results']
 memory = {}

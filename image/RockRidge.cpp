@@ -232,7 +232,8 @@ void RelocateContinuationEntry(std::uint8_t* ce, std::uint32_t first)
     core::PutBoth32(core::At<8>(ce + 4), Le32(ce + 4) + first);
 }
 
-CSystemUseField PlaceSystemUse(const std::vector<std::string>& entries, std::size_t room, CContinuations& continuations)
+CSystemUseField PlaceSystemUse(const std::vector<std::string>& entries, std::size_t room,
+                               CContinuations& continuations)
 {
     CSystemUseField field;
     std::size_t total = 0;
@@ -242,8 +243,10 @@ CSystemUseField PlaceSystemUse(const std::vector<std::string>& entries, std::siz
     if (total <= room) {
         j = entries.size();
     } else {
-        for (std::size_t used = 0; j < entries.size() && used + entries[j].size() + kContinuationEntryBytes <= room; ++j)
-            used += entries[j].size();
+        // As many as fit with the CE entry that leads to the rest.
+        for (std::size_t used = 0; j < entries.size(); used += entries[j++].size())
+            if (used + entries[j].size() + kContinuationEntryBytes > room)
+                break;
     }
     for (std::size_t i = 0; i < j; ++i)
         field.bytes += entries[i];

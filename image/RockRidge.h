@@ -72,6 +72,7 @@ struct CSystemUseField {
     std::string bytes;
     int ceAt = -1;
 };
-CSystemUseField PlaceSystemUse(const std::vector<std::string>& entries, std::size_t room, CContinuations& continuations);
+CSystemUseField PlaceSystemUse(const std::vector<std::string>& entries, std::size_t room,
+                               CContinuations& continuations);
 
 }  // namespace image

@@ -465,7 +465,8 @@ bool CVolumeTrees::WriteJolietDirectory(std::uint32_t index)
     };
     const CItem& own = items[index];
     const CItem& up = items[dir.parent];
-    CRecord dot{jolietFirst + own.jolietExtent, own.jolietSize, {}, kFlagDirectory, std::string_view("\0", 1), &none, true};
+    CRecord dot{jolietFirst + own.jolietExtent, own.jolietSize, {}, kFlagDirectory, std::string_view("\0", 1),
+                &none, true};
     CRecord dotDot{jolietFirst + up.jolietExtent, up.jolietSize, {}, kFlagDirectory, "\1", &none, true};
     ItemDate(dot.date, dir);
     ItemDate(dotDot.date, *tree.GetItem(dir.parent));
@@ -480,8 +481,9 @@ bool CVolumeTrees::WriteJolietDirectory(std::uint32_t index)
             break;
         const core::CDiscItem& child = *tree.GetItem(c);
         name = joliet::BigEndian(items[c].joliet);
-        CRecord record{child.IsDirectory() ? jolietFirst + items[c].jolietExtent : engine.firstFileSector + child.extent,
-                       child.IsDirectory() ? items[c].jolietSize : child.size, {}, FlagsOf(c), name, &none};
+        const bool directory = child.IsDirectory();
+        CRecord record{directory ? jolietFirst + items[c].jolietExtent : engine.firstFileSector + child.extent,
+                       directory ? items[c].jolietSize : child.size, {}, FlagsOf(c), name, &none};
         ItemDate(record.date, child);
         ok = put(record);
     }

@@ -39,7 +39,8 @@ protected:
     Bytes At(std::uint32_t sector, std::size_t offset, std::size_t n) const
     {
         const auto s = Sector(sector);
-        return Bytes(s.begin() + static_cast<std::ptrdiff_t>(offset), s.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        const auto from = s.begin() + static_cast<std::ptrdiff_t>(offset);
+        return Bytes(from, from + static_cast<std::ptrdiff_t>(n));
     }
     static Bytes Both32(std::uint32_t v)
     {

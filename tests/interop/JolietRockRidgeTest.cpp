@@ -152,7 +152,7 @@ struct CReader {
     CTree (*parse)(const std::string& out);  // null for extracting tools
     CNameMap names;
     bool attributes;  // an extracting tool that keeps modes and times (from the Rock Ridge entries)
-    CNameMap shown = nullptr;  // what the tool makes of a name, applied to the expected side only  // an extracting tool that keeps modes and times (from the Rock Ridge entries)
+    CNameMap shown = nullptr;  // what the tool makes of a name, applied to the expected side only
 };
 
 const CReader kReaders[] = {
@@ -218,8 +218,9 @@ TEST_P(JolietRockRidgeReadBack, AgreesWithSourceTree)
     EXPECT_EQ(DescribeDifferences(MapNames(expected, reader.names), MapNames(actual, reader.names)), "")
         << reader.program << " exit code " << run.exitCode << "\n"
         << run.err.substr(0, 2000);
-    if (reader.attributes)
+    if (reader.attributes) {
         EXPECT_EQ(DescribeAttributeDifferences(corpus.source, out), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, JolietRockRidgeReadBack, ::testing::ValuesIn(kReaders),
@@ -274,7 +275,7 @@ TEST(JolietRockRidgeVolume, PaddedAndDatedAtTheBuild)
         }
         std::tm u{};
         gmtime_r(&before, &u);
-        char year[8];
+        char year[16];
         std::snprintf(year, sizeof year, "%04d", u.tm_year + 1900);
         EXPECT_EQ(created.substr(0, 4), year) << created;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(pvd) + 830, 16), created);
@@ -286,7 +287,8 @@ TEST(JolietRockRidgeVolume, PaddedAndDatedAtTheBuild)
 }
 
 // The explorer's in-place edits keep the Joliet records right: a file replaced with a new size
-// shows it in every tree, an emptied one keeps its size and reads as zeros through each.
+// shows it in every tree, an emptied one keeps its size and reads as zeros through each, and a new
+// label reaches both descriptors.
 TEST(JolietRockRidgeEdit, EmptyAndReplaceReachEveryTree)
 {
     if (!HasProgram("isoinfo"))
@@ -298,8 +300,8 @@ TEST(JolietRockRidgeEdit, EmptyAndReplaceReachEveryTree)
     WriteFile(dir.Path() / "new.bin", std::string(7000, 'n'));
     const std::string image = dir / "edit.iso";
     ASSERT_EQ(RunTool({ZINTRAX_CLI, "mkimage", "-q", "-J", "-R", "-o", image, dir / "src"}).exitCode, 0);
-    const CRunResult edited = RunTool({ZINTRAX_CLI, "edit", image, "--empty", "Empty Me.txt", "--replace",
-                                       "sub/Replace Me.bin=" + dir / "new.bin" + ":2000"});
+    const CRunResult edited = RunTool({ZINTRAX_CLI, "edit", image, "--label", "NEWLABEL", "--empty", "Empty Me.txt",
+                                       "--replace", "sub/Replace Me.bin=" + dir / "new.bin" + ":2000"});
     ASSERT_EQ(edited.exitCode, 0) << edited.out << edited.err;
     for (const char* tree : {"-J", "-R"}) {
         const CTree listed = ParseIsoinfoListing(RunTool({"isoinfo", tree, "-l", "-i", image}).out);
@@ -308,6 +310,8 @@ TEST(JolietRockRidgeEdit, EmptyAndReplaceReachEveryTree)
         ASSERT_TRUE(listed.count("sub/Replace Me.bin")) << tree;
         EXPECT_EQ(listed.at("sub/Replace Me.bin").size, 2000u) << tree;
         EXPECT_EQ(listed.at("Keep.txt").size, 4u) << tree;
+        const std::string described = RunTool({"isoinfo", tree, "-d", "-i", image}).out;
+        EXPECT_NE(described.find("\nVolume id: NEWLABEL\n"), std::string::npos) << tree << described;
     }
     if (HasProgram("7z")) {  // the replaced content through the Joliet tree
         const std::string out = dir / "out";
