@@ -1,6 +1,7 @@
 #include "app/EditCommandsX.h"
 
 #include <QAbstractItemView>
+#include <QDrag>
 #include <QListView>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ namespace app {
 
 namespace {
 
+constexpr std::uint32_t kMove = 32777;
 constexpr std::uint32_t kDelete = 32778;
 constexpr std::uint32_t kRename = 32834;
 constexpr std::uint32_t kUpdate = 32859;
@@ -41,9 +43,26 @@ CEditCommandsX::CEditCommandsX(CFrameX& frameX, core::CDocumentX& doc) : frame(f
     auto rename = [this](std::uint32_t slot, const QString& text) { return Rename(slot, text); };
     frame.Tree()->Model()->SetRenameHandler(rename);
     frame.List()->Model()->SetRenameHandler(rename);
-    frame.Tree()->setEditTriggers(kEditTriggers);
-    frame.List()->IconView()->setEditTriggers(kEditTriggers);
-    frame.List()->DetailsView()->setEditTriggers(kEditTriggers);
+    views::CMoveHandler move;
+    move.canMove = [this](const views::CDraggedSlots& dragged, std::uint32_t target) { return CanMove(dragged.slots, target); };
+    move.move = [this](const views::CDraggedSlots& dragged, std::uint32_t target) { return Move(dragged.slots, target); };
+    frame.Tree()->Model()->SetMoveHandler(move);
+    frame.List()->Model()->SetMoveHandler(move);
+    // The icon modes place their icons in the list's order: a drag moves items, never icons.
+    frame.List()->IconView()->setMovement(QListView::Static);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(frame.Tree()),
+                                    static_cast<QAbstractItemView*>(frame.List()->IconView()),
+                                    static_cast<QAbstractItemView*>(frame.List()->DetailsView())}) {
+        view->setEditTriggers(kEditTriggers);
+        view->setDragEnabled(true);
+        view->setAcceptDrops(true);
+        view->viewport()->setAcceptDrops(true);
+        view->setDragDropMode(QAbstractItemView::DragDrop);
+        view->setDefaultDropAction(Qt::MoveAction);
+        view->setDropIndicatorShown(true);
+        // Drops go onto an item (or the list's empty area), never between two.
+        view->setDragDropOverwriteMode(true);
+    }
 }
 
 bool CEditCommandsX::ListActive() const
@@ -55,6 +74,10 @@ bool CEditCommandsX::OnCommand(std::uint32_t id)
 {
     switch (id) {
     case kDelete: Delete(); return true;
+    case kMove:
+        // Posted: the drag runs its own loop, which must not start inside the key's handling.
+        QTimer::singleShot(0, &frame, [this] { StartMove(); });
+        return true;
     case kRename: StartRename(); return true;
     case kUpdate: Update(); return true;
     default: return false;
@@ -65,6 +88,9 @@ bool CEditCommandsX::OnUpdateCommand(std::uint32_t id, CCommandState& state)
 {
     switch (id) {
     case kDelete:
+        state.enabled = ListActive() ? !frame.List()->SelectedSlots().empty() : frame.Tree()->CommandTarget() != 0;
+        return true;
+    case kMove:
         state.enabled = ListActive() ? !frame.List()->SelectedSlots().empty() : frame.Tree()->CommandTarget() != 0;
         return true;
     case kRename:
@@ -149,6 +175,47 @@ bool CEditCommandsX::Rename(std::uint32_t slot, const QString& text)
     // Once the edit box has closed: the new name may sort elsewhere, in the tree and in the list.
     QTimer::singleShot(0, &frame, [this] { frame.UpdateAllViews(); });
     return true;
+}
+
+bool CEditCommandsX::CanMove(const std::vector<std::uint32_t>& slots, std::uint32_t target) const
+{
+    if (slots.empty())
+        return false;
+    for (const std::uint32_t slot : slots)
+        if (!core::IsValidMoveTarget(document.Tree(), slot, target))
+            return false;
+    return true;
+}
+
+bool CEditCommandsX::Move(const std::vector<std::uint32_t>& slots, std::uint32_t target)
+{
+    if (!CanMove(slots, target) || core::MoveItems(document.Tree(), slots, target) == 0)
+        return false;
+    Changed();
+    // Once the drag is over: the views that the items left and entered show them anew.
+    QTimer::singleShot(0, &frame, [this] {
+        frame.UpdateAllViews();
+        frame.UpdateCounts();
+    });
+    return true;
+}
+
+void CEditCommandsX::StartMove()
+{
+    views::CDraggedSlots dragged;
+    QWidget* source = nullptr;
+    if (ListActive()) {
+        dragged.slots = frame.List()->SelectedSlots();
+        source = frame.List()->CurrentView();
+    } else if (const std::uint32_t slot = frame.Tree()->CommandTarget(); slot != 0) {
+        dragged = {true, {slot}};
+        source = frame.Tree();
+    }
+    if (dragged.slots.empty())
+        return;
+    auto* drag = new QDrag(source);
+    drag->setMimeData(views::EncodeDraggedSlots(dragged));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
 void CEditCommandsX::Update()

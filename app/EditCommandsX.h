@@ -4,6 +4,7 @@
 // (the node last right-clicked, else the selected one), the list on its selected entries.
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 
@@ -30,6 +31,11 @@ public:
     void Update();
     // The end of label editing with text: the disc's label for slot 0, else the item's name.
     bool Rename(std::uint32_t slot, const QString& text);
+    // Ctrl+M: the drag of the selection starts without a mouse press; it follows the mouse.
+    void StartMove();
+    // A drop of dragged items on the directory at target.
+    bool CanMove(const std::vector<std::uint32_t>& slots, std::uint32_t target) const;
+    bool Move(const std::vector<std::uint32_t>& slots, std::uint32_t target);
 
 private:
     bool ListActive() const;

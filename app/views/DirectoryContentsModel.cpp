@@ -185,15 +185,79 @@ QVariant CDirectoryContentsModel::headerData(int section, Qt::Orientation orient
 
 Qt::ItemFlags CDirectoryContentsModel::flags(const QModelIndex& at) const
 {
-    if (!at.isValid())
-        return Qt::NoItemFlags;
-    const Qt::ItemFlags editable = renameHandler && at.column() == Name ? Qt::ItemIsEditable : Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | editable;
+    if (!at.isValid())  // the empty area
+        return moveHandler ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (renameHandler && at.column() == Name)
+        flags |= Qt::ItemIsEditable;
+    if (moveHandler) {
+        flags |= Qt::ItemIsDragEnabled;
+        if (const core::CDiscItem* item = Item(at.row()); item && item->IsDirectory())
+            flags |= Qt::ItemIsDropEnabled;
+    }
+    return flags;
+}
+
+QStringList CDirectoryContentsModel::mimeTypes() const
+{
+    return {QString::fromLatin1(kDraggedSlotsType)};
+}
+
+QMimeData* CDirectoryContentsModel::mimeData(const QModelIndexList& indexes) const
+{
+    CDraggedSlots dragged{false, {}};
+    // One index per cell of a selected row: each row once, in the list's order.
+    std::vector<int> picked;
+    for (const QModelIndex& at : indexes)
+        if (at.isValid())
+            picked.push_back(at.row());
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    for (const int row : picked)
+        dragged.slots.push_back(Slot(row));
+    return dragged.slots.empty() ? nullptr : EncodeDraggedSlots(dragged);
+}
+
+std::uint32_t CDirectoryContentsModel::DropTarget(const CDraggedSlots& dragged, const QModelIndex& parentIndex,
+                                                  bool& ok) const
+{
+    ok = false;
+    if (!parentIndex.isValid()) {
+        ok = dragged.fromTree;
+        return directory;
+    }
+    const core::CDiscItem* item = Item(parentIndex.row());
+    ok = item && item->IsDirectory();
+    return ok ? Slot(parentIndex.row()) : 0;
+}
+
+bool CDirectoryContentsModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                              const QModelIndex& parentIndex) const
+{
+    const auto dragged = DecodeDraggedSlots(data);
+    if (!moveHandler || !dragged || (parentIndex.isValid() && row >= 0))
+        return false;
+    bool ok = false;
+    const std::uint32_t target = DropTarget(*dragged, parentIndex, ok);
+    return ok && moveHandler.canMove(*dragged, target);
+}
+
+bool CDirectoryContentsModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                           const QModelIndex& parentIndex)
+{
+    if (!canDropMimeData(data, action, row, column, parentIndex))
+        return false;
+    bool ok = false;
+    const auto dragged = DecodeDraggedSlots(data);
+    moveHandler.move(*dragged, DropTarget(*dragged, parentIndex, ok));
+    // The items are moved and the views refreshed: the view that dragged them removes nothing.
+    return false;
 }
 
 bool CDirectoryContentsModel::setData(const QModelIndex& at, const QVariant& value, int role)
 {
-    if (!at.isValid() || at.column() != Name || role != Qt::EditRole || !renameHandler ||
+    // An invalid value is no text typed (a view clearing an item after a drag).
+    if (!at.isValid() || at.column() != Name || role != Qt::EditRole || !value.isValid() || !renameHandler ||
         !renameHandler(Slot(at.row()), value.toString()))
         return false;
     Q_EMIT dataChanged(at, at);

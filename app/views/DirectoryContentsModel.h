@@ -37,6 +37,16 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Editing an entry's name hands the text typed to the rename handler.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Dragging entries onto directory entries or onto the tree, and tree nodes onto the empty area
+    // (into the directory shown), through the move handler.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
     // A file sorts after a directory in ascending order and before it in descending order; two of
     // a kind compare by the column, names, types and paths with only ASCII case ignored.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -58,6 +68,8 @@ public:
     // renames nothing.
     using RenameHandler = std::function<bool(std::uint32_t slot, const QString& text)>;
     void SetRenameHandler(RenameHandler handler) { renameHandler = std::move(handler); }
+    // Without one, entries are neither dragged nor dropped on.
+    void SetMoveHandler(CMoveHandler handler) { moveHandler = std::move(handler); }
 
 private:
     void Fill();
@@ -78,6 +90,10 @@ private:
     mutable QHash<QString, QIcon> iconCache;
     mutable QHash<QString, QString> typeNameCache;  // MIME type name -> its comment
     RenameHandler renameHandler;
+    CMoveHandler moveHandler;
+    // The directory a drop would go into: a directory entry, or the directory shown for the empty
+    // area (only for a tree node); 0 with ok false when there is none.
+    std::uint32_t DropTarget(const CDraggedSlots& dragged, const QModelIndex& parent, bool& ok) const;
 };
 
 }  // namespace views

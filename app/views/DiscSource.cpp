@@ -1,5 +1,9 @@
 #include "app/views/DiscSource.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QIODevice>
+
 #include "core/DiskContent.h"
 #include "core/Document.h"
 #include "explore/ExplorerDocument.h"
@@ -43,6 +47,40 @@ QString FormatSize(std::uint64_t kilobytes)
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
         digits.insert(at, QLatin1Char(','));
     return digits + QStringLiteral("KB");
+}
+
+QMimeData* EncodeDraggedSlots(const CDraggedSlots& dragged)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint64(QCoreApplication::applicationPid()) << dragged.fromTree << quint32(dragged.slots.size());
+    for (const std::uint32_t slot : dragged.slots)
+        out << quint32(slot);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kDraggedSlotsType), bytes);
+    return data;
+}
+
+std::optional<CDraggedSlots> DecodeDraggedSlots(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(kDraggedSlotsType)))
+        return std::nullopt;
+    const QByteArray bytes = data->data(QString::fromLatin1(kDraggedSlotsType));
+    QDataStream in(bytes);
+    qint64 pid = 0;
+    CDraggedSlots dragged;
+    quint32 count = 0;
+    in >> pid >> dragged.fromTree >> count;
+    if (in.status() != QDataStream::Ok || pid != QCoreApplication::applicationPid() || count > bytes.size() / 4)
+        return std::nullopt;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 slot = 0;
+        in >> slot;
+        dragged.slots.push_back(slot);
+    }
+    if (in.status() != QDataStream::Ok || dragged.slots.empty())
+        return std::nullopt;
+    return dragged;
 }
 
 QString DisplayName(const core::CDiscItem& item)

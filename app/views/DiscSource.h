@@ -3,11 +3,14 @@
 // format and the way an unread directory is read (from the disk in the builder, from the image in
 // the explorer). The models keep no names or texts of their own; they ask the tree each time.
 
+#include <QMimeData>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/DiscTree.h"
 #include "core/Settings.h"
@@ -52,5 +55,24 @@ QString FormatSize(std::uint64_t kilobytes);
 // The name as the views show it: a long name as stored; a short (8.3) name with its first
 // character as stored and the ASCII letters after it in lower case ("README.TXT" -> "Readme.txt").
 QString DisplayName(const core::CDiscItem& item);
+
+// Items dragged inside the project, between and within the two panes of one window: their slots
+// in order and whether they come from the tree. Only this process reads them back.
+struct CDraggedSlots {
+    bool fromTree = false;
+    std::vector<std::uint32_t> slots;
+};
+inline constexpr char kDraggedSlotsType[] = "application/x-zintrax-slots";
+QMimeData* EncodeDraggedSlots(const CDraggedSlots& dragged);
+// Nothing for data of another kind or of another process.
+std::optional<CDraggedSlots> DecodeDraggedSlots(const QMimeData* data);
+
+// Whether the dragged items may go into the directory at target, and moving them there (true when
+// anything moved). Without one, the panes take no drags of their own.
+struct CMoveHandler {
+    std::function<bool(const CDraggedSlots& dragged, std::uint32_t target)> canMove;
+    std::function<bool(const CDraggedSlots& dragged, std::uint32_t target)> move;
+    explicit operator bool() const { return canMove && move; }
+};
 
 }  // namespace views

@@ -180,12 +180,51 @@ Qt::ItemFlags CDiscTreeModel::flags(const QModelIndex& at) const
 {
     if (!at.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (renameHandler ? Qt::ItemIsEditable : Qt::NoItemFlags);
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (renameHandler)
+        flags |= Qt::ItemIsEditable;
+    if (moveHandler)
+        flags |= Qt::ItemIsDropEnabled | (Slot(at) != 0 ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    return flags;
+}
+
+QStringList CDiscTreeModel::mimeTypes() const
+{
+    return {QString::fromLatin1(kDraggedSlotsType)};
+}
+
+QMimeData* CDiscTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    CDraggedSlots dragged{true, {}};
+    for (const QModelIndex& at : indexes)
+        if (at.isValid() && Slot(at) != 0)
+            dragged.slots.push_back(Slot(at));
+    return dragged.slots.empty() ? nullptr : EncodeDraggedSlots(dragged);
+}
+
+bool CDiscTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                     const QModelIndex& parentIndex) const
+{
+    // Only onto a node itself, never between two.
+    const auto dragged = DecodeDraggedSlots(data);
+    return moveHandler && dragged && row < 0 && parentIndex.isValid() && moveHandler.canMove(*dragged, Slot(parentIndex));
+}
+
+bool CDiscTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parentIndex)
+{
+    if (!canDropMimeData(data, action, row, column, parentIndex))
+        return false;
+    moveHandler.move(*DecodeDraggedSlots(data), Slot(parentIndex));
+    // The items are moved and the views refreshed: the view that dragged them removes nothing.
+    return false;
 }
 
 bool CDiscTreeModel::setData(const QModelIndex& at, const QVariant& value, int role)
 {
-    if (!at.isValid() || role != Qt::EditRole || !renameHandler || !renameHandler(Slot(at), value.toString()))
+    // An invalid value is no text typed (a view clearing an item after a drag).
+    if (!at.isValid() || role != Qt::EditRole || !value.isValid() || !renameHandler ||
+        !renameHandler(Slot(at), value.toString()))
         return false;
     Q_EMIT dataChanged(at, at);
     return true;

@@ -30,6 +30,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Editing a node's label hands the text typed to the rename handler.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Dragging directories onto other nodes, through the move handler.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
@@ -47,6 +56,8 @@ public:
     // stored name, so that an edit left unchanged renames nothing.
     using RenameHandler = std::function<bool(std::uint32_t slot, const QString& text)>;
     void SetRenameHandler(RenameHandler handler) { renameHandler = std::move(handler); }
+    // Without one, nodes are neither dragged nor dropped on.
+    void SetMoveHandler(CMoveHandler handler) { moveHandler = std::move(handler); }
 
 private:
     bool Shown(std::uint32_t slot) const;
@@ -62,6 +73,7 @@ private:
     std::uint32_t fetching = 0;  // the directory being read: it keeps showing no rows until inserted
     bool isFetching = false;
     RenameHandler renameHandler;
+    CMoveHandler moveHandler;
 };
 
 }  // namespace views

@@ -255,6 +255,8 @@ void CListViewA::SetMode(int lvStyle)
     if (lvStyle < LargeIcons || lvStyle > List)
         return;
     const bool hadFocus = HasFocusInside();
+    // The view mode and the movement switch the icon view's drags and drops off; they stay as set.
+    const bool dragging = iconView->dragEnabled(), dropping = iconView->viewport()->acceptDrops();
     mode = lvStyle;
     const int line = std::max(fontMetrics().height(), kArrowSide) + 4;
     switch (mode) {
@@ -290,6 +292,8 @@ void CListViewA::SetMode(int lvStyle)
     }
     iconView->setUniformItemSizes(true);
     iconView->setResizeMode(QListView::Adjust);
+    iconView->setDragEnabled(dragging);
+    iconView->viewport()->setAcceptDrops(dropping);
     stack->setCurrentWidget(CurrentView());
     if (hadFocus)
         CurrentView()->setFocus();
@@ -486,10 +490,8 @@ bool CListViewA::eventFilter(QObject* watched, QEvent* event)
             return false;
         auto* drag = static_cast<QDropEvent*>(event);
         const QStringList paths = LocalPaths(drag->mimeData());
-        if (paths.isEmpty()) {
-            drag->ignore();
-            return true;
-        }
+        if (paths.isEmpty())
+            return false;  // not from the file manager: the view's own drag and drop
         // The files stay where they are: the project only notes their paths.
         drag->setDropAction(Qt::CopyAction);
         drag->accept();

@@ -4,7 +4,10 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QListView>
+#include <QMimeData>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "components/Text.h"
 #include "app/MainApp.h"
 #include "app/views/DirectoryContentsModel.h"
+#include "app/views/DiscSource.h"
 #include "app/views/DiscTreeModel.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
@@ -30,6 +34,26 @@ namespace {
 QString TextOf(std::uint32_t id)
 {
     return components::Text(id);
+}
+
+// A drag of dragged over pos of view, as the desktop sends it; true when the place accepts it.
+// With drop, the items are then let go there.
+bool DragTo(QAbstractItemView* view, QPoint pos, const views::CDraggedSlots& dragged, bool drop)
+{
+    std::unique_ptr<QMimeData> data(views::EncodeDraggedSlots(dragged));
+    QDragEnterEvent enter(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    const bool accepted = move.isAccepted();
+    if (drop) {
+        QDropEvent release(QPointF(pos), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    } else {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view->viewport(), &leave);
+    }
+    return accepted;
 }
 
 }  // namespace
@@ -253,6 +277,88 @@ private Q_SLOTS:
         QCOMPARE(Frame().Tree()->CurrentDirectory(), sub);
         QCOMPARE(Frame().List()->Model()->rowCount(), 1);
         QVERIFY(Doc().IsModified());
+    }
+
+    // The places a drag is offered: tree nodes whose directory may take every dragged item,
+    // directory entries of the list, and the list's empty area for a tree node only.
+    void dropsAcceptOnlyValidTargets()
+    {
+        QVERIFY(core::AddEmptyDirectory(Doc(), "other"));
+        Doc().SetModified(false);
+        Frame().UpdateAllViews();
+        Frame().Tree()->expandAll();
+        const std::uint32_t sub = InRoot("sub"), other = InRoot("other"), a = InRoot("a.txt"), b = InRoot("b.txt");
+        auto* tree = Frame().Tree();
+        auto node = [&](std::uint32_t slot) { return tree->visualRect(tree->Model()->IndexOf(slot)).center(); };
+        auto* list = Frame().List()->CurrentView();
+        auto entry = [&](std::uint32_t slot) {
+            return list->visualRect(Frame().List()->Model()->index(Frame().List()->Model()->RowOf(slot), 0)).center();
+        };
+        const QPoint emptyArea(list->viewport()->width() / 2, list->viewport()->height() - 5);
+        const struct {
+            const char* what;
+            QAbstractItemView* view;
+            QPoint at;
+            views::CDraggedSlots dragged;
+            bool accepted;
+        } cases[] = {
+            {"a node onto itself", tree, node(sub), {true, {sub}}, false},
+            {"a node onto its parent", tree, node(0), {true, {sub}}, false},
+            {"a node onto another", tree, node(other), {true, {sub}}, true},
+            {"entries onto a node", tree, node(sub), {false, {a, b}}, true},
+            {"entries with one already there", tree, node(0), {false, {a, sub}}, false},
+            {"an entry onto a directory entry", list, entry(sub), {false, {a}}, true},
+            {"an entry onto a file entry", list, entry(b), {false, {a}}, false},
+            {"an entry onto the empty area", list, emptyArea, {false, {a}}, false},
+            {"a node onto the empty area of its parent", list, emptyArea, {true, {sub}}, false},
+        };
+        for (const auto& t : cases)
+            QVERIFY2(DragTo(t.view, t.at, t.dragged, false) == t.accepted, t.what);
+        QVERIFY(!Doc().IsModified());
+
+        // Let go: list entries onto the node of sub; its entries there, the list shows what is left.
+        QVERIFY(DragTo(tree, node(sub), {false, {a, b}}, true));
+        QTRY_COMPARE(Frame().List()->Model()->rowCount(), 3);  // README.TXT, other, sub
+        QCOMPARE(Doc().Tree().GetItem(a)->parent, sub);
+        QCOMPARE(Doc().Tree().GetItem(b)->parent, sub);
+        QVERIFY(Doc().IsModified());
+
+        // A node onto the list's empty area moves it into the directory shown.
+        Frame().Tree()->SelectDirectory(sub);
+        QTRY_COMPARE(Frame().List()->Model()->Directory(), sub);
+        QVERIFY(DragTo(list, emptyArea, {true, {other}}, true));
+        QTRY_COMPARE(Doc().Tree().GetItem(other)->parent, sub);
+        QTRY_COMPARE(Frame().List()->Model()->rowCount(), 4);  // a.txt, b.txt, c.txt, other
+        QVERIFY(Doc().Tree().CheckInvariants());
+    }
+
+    // The icon modes take the same drops: the item moves, not its icon.
+    void dropsInTheIconMode()
+    {
+        Frame().List()->SetMode(0);
+        auto* list = Frame().List()->CurrentView();
+        QCOMPARE(list, static_cast<QAbstractItemView*>(Frame().List()->IconView()));
+        QApplication::processEvents();
+        const std::uint32_t sub = InRoot("sub"), a = InRoot("a.txt");
+        auto entry = [&](std::uint32_t slot) {
+            return list->visualRect(Frame().List()->Model()->index(Frame().List()->Model()->RowOf(slot), 0)).center();
+        };
+        QVERIFY(!DragTo(list, entry(InRoot("b.txt")), {false, {a}}, false));
+        QVERIFY(DragTo(list, entry(sub), {false, {a}}, true));
+        QTRY_COMPARE(Doc().Tree().GetItem(a)->parent, sub);
+        QTRY_COMPARE(Frame().List()->Model()->rowCount(), 3);
+    }
+
+    void moveIsEnabledForASelection()
+    {
+        SelectInList({"a.txt"});
+        QVERIFY(Enabled(32777));
+        Frame().List()->CurrentView()->selectionModel()->clearSelection();
+        QVERIFY(!Enabled(32777));
+        SelectInTree(0);
+        QVERIFY(!Enabled(32777));
+        SelectInTree(InRoot("sub"));
+        QVERIFY(Enabled(32777));
     }
 
     void updateCountsTheChangesOfTheSelection()
