@@ -111,6 +111,8 @@ std::u16string NameOf(std::string_view utf8, std::size_t maxUnits)
         const char32_t c = NextCodePoint(utf8, i);
         Append(name, Forbidden(c) ? U'_' : c);
     }
+    if (name.empty())
+        name.push_back(u'_');  // a record needs an identifier
     return name.size() <= maxUnits ? name : Shortened(name, {}, maxUnits);
 }
 

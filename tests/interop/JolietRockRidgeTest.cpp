@@ -321,6 +321,30 @@ TEST(JolietRockRidgeEdit, EmptyAndReplaceReachEveryTree)
     }
 }
 
+// build takes the same flags for a project: the stored project keeps its format, the image gets
+// the trees.
+TEST(JolietRockRidgeVolume, BuildOfAProjectTakesTheFlags)
+{
+    if (!HasProgram("isoinfo"))
+        GTEST_SKIP() << "isoinfo is not installed";
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    WriteFile(dir.Path() / "src" / (Repeat("p", 70) + ".txt"), "project");
+    const std::string project = dir / "p.xcd";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "project", "new", project, "-V", "PROJ", "--contents", dir / "src"}).exitCode, 0);
+    const std::string stored = ReadFile(project);
+    const std::string image = dir / "p.iso";
+    const CRunResult built = RunTool({ZINTRAX_CLI, "build", "-q", "-J", "-R", "-o", image, project});
+    unsetenv("ZINTRAX_REGISTRY_DIR");
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    EXPECT_EQ(ReadFile(project), stored);
+    const std::string described = RunTool({"isoinfo", "-d", "-i", image}).out;
+    EXPECT_NE(described.find("Joliet with UCS level 3 found"), std::string::npos) << described;
+    EXPECT_NE(described.find("Rock Ridge signatures version 1 found"), std::string::npos) << described;
+    const CTree listed = ParseIsoinfoListing(RunTool({"isoinfo", "-R", "-l", "-i", image}).out);
+    EXPECT_TRUE(listed.count(Repeat("p", 70) + ".txt")) << DescribeDifferences({}, listed);
+}
+
 // Each tree also stands alone: Joliet's names through 7z, Rock Ridge's through bsdtar, and the
 // primary tree beside either through isoinfo.
 TEST(JolietRockRidgeVolume, EachTreeAlone)
