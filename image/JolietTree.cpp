@@ -124,7 +124,9 @@ void MakeUnique(std::vector<std::u16string>& names, std::size_t maxUnits)
         if (seen.insert(name).second)
             continue;
         for (unsigned n = 1;; ++n) {
-            std::u16string numbered = Shortened(name, Utf16("~" + std::to_string(n)), maxUnits);
+            std::string suffix(1, '~');  // appended, not "~" + text: GCC 12 at -O3 warns falsely on that
+            suffix += std::to_string(n);
+            std::u16string numbered = Shortened(name, Utf16(suffix), maxUnits);
             if (taken.insert(numbered).second) {
                 name = std::move(numbered);
                 seen.insert(name);
