@@ -254,6 +254,7 @@ void CDocumentXWindow::Build()
     job.stripHidden = document.settings.KeepNormal != 0;
     // One option writes both trees: readers on every system then show the names as on the disk.
     job.engine->volumeOptions.joliet = job.engine->volumeOptions.rockRidge = document.settings.JolietRR != 0;
+    job.engine->verify = document.settings.VerifyBuild != 0;
     const bool succeeded = image::ui::RunBuildDialog(job, frame, [this](const QString& text) {
         host.ShowText(text);
         if (frame)

@@ -103,6 +103,7 @@ void LoadSettings(CBuilderSettings& s, CDiscTreeX& tree, CRegistry& r)
     s.ScanSys = s.ScanHide = 0;
     s.KeepNormal = 1;
     s.JolietRR = 0;
+    s.VerifyBuild = 0;
     s.ExtFilter.clear();
     s.CDType.clear();
     const char* key = kBuilderKey;
@@ -118,6 +119,7 @@ void LoadSettings(CBuilderSettings& s, CDiscTreeX& tree, CRegistry& r)
         ReadFlag(r, key, "ScanSys", s.ScanSys);
         ReadFlag(r, key, "KeepNormal", s.KeepNormal);
         ReadFlag(r, key, "JolietRR", s.JolietRR);
+        ReadFlag(r, key, "VerifyBuild", s.VerifyBuild);
         ReadNumber(r, key, "EmptySize", s.EmptySize);
         ReadFlag(r, key, "EmptyPrompt", s.EmptyPrompt);
         ReadColumns(r, key, "LVCWidth", s.LVCWidth);
@@ -172,6 +174,7 @@ void SaveSettings(const CBuilderSettings& s, CRegistry& r)
     number("ScanSys", s.ScanSys);
     number("KeepNormal", s.KeepNormal);
     number("JolietRR", s.JolietRR);
+    number("VerifyBuild", s.VerifyBuild);
     (void)r.SetString(Hive::CurrentUser, key, "ExtFilter", s.ExtFilter);
     number("SendFCD", s.SendFCD);
     number("FlatToolBar", s.FlatToolBar);

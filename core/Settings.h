@@ -45,6 +45,7 @@ struct CBuilderSettings : CSettings {
     std::uint32_t KeepNormal = 1;    // clear hidden and system attributes on the built disc
     std::uint32_t ScanHide = 0;
     std::uint32_t JolietRR = 0;      // write a Joliet tree and Rock Ridge entries beside the primary tree
+    std::uint32_t VerifyBuild = 0;   // read the finished image back and compare every file with its source
     std::string ExtFilter;           // "bak,tmp"
 };
 

@@ -36,6 +36,7 @@ constexpr std::uint32_t kFlatToolBarTip = 61293;    // "显示平面式或按钮
 constexpr std::uint32_t kStartupTip = 61254;        // "每次启动ZintraX时都显示虚拟光盘属性窗口"
 constexpr std::uint32_t kWinXYTip = 61255;          // "保存并恢复窗口的位置和大小"
 constexpr std::uint32_t kSendFCDTip = 61256;        // "将制作完成的虚拟光盘加入虚拟光盘文件列表"
+constexpr std::uint32_t kVerifyBuildTip = 62126;    // "创建完成后读回虚拟光盘，逐一核对每个文件的内容"
 constexpr std::uint32_t kJolietRRTip = 62140;       // "在虚拟光盘中加入 Joliet 和 Rock Ridge 目录树，..."
 
 // The unnumbered captions of the builder's form, in their order in the caption table.
@@ -180,6 +181,7 @@ void COptionsDialog::BuildBuilderForm()
     winXY = CheckBox(kWinXY);
     sendFCD = CheckBox(kSendFCD);
     jolietRR = CheckBox(kJolietRR);
+    verifyBuild = CheckBox(kVerifyBuild);
     auto* options = new QGridLayout;
     options->setContentsMargins(dx(7), 0, 0, 0);
     options->setColumnMinimumWidth(0, dx(161));
@@ -190,6 +192,7 @@ void COptionsDialog::BuildBuilderForm()
     options->addWidget(winXY, 3, 0);
     options->addWidget(sendFCD, 4, 0);
     options->addWidget(jolietRR, 5, 0, 1, 2);
+    options->addWidget(verifyBuild, 6, 0, 1, 2);
     options->setColumnStretch(2, 1);
 
     QHBoxLayout* buttons = ButtonRow(kBuilderDialog, {53, 75, 49});
@@ -215,6 +218,7 @@ void COptionsDialog::BuildBuilderForm()
     SetTip(winXY, kWinXYTip);
     SetTip(sendFCD, kSendFCDTip);
     SetTip(jolietRR, kJolietRRTip);
+    SetTip(verifyBuild, kVerifyBuildTip);
 }
 
 QHBoxLayout* COptionsDialog::ButtonRow(int dialog, const std::array<int, 3>& spaces)
@@ -310,6 +314,7 @@ void COptionsDialog::Open()
         startup->setChecked(builder->Startup != 0);
         sendFCD->setChecked(builder->SendFCD != 0);
         jolietRR->setChecked(builder->JolietRR != 0);
+        verifyBuild->setChecked(builder->VerifyBuild != 0);
         includeHidden->setChecked(builder->ScanHide == 0);
         includeSystem->setChecked(builder->ScanSys == 0);
         if (includeHidden->isChecked() || includeSystem->isChecked()) {
@@ -370,6 +375,7 @@ void COptionsDialog::accept()
         builder->Startup = startup->isChecked() ? 1 : 0;
         builder->SendFCD = sendFCD->isChecked() ? 1 : 0;
         builder->JolietRR = jolietRR->isChecked() ? 1 : 0;
+        builder->VerifyBuild = verifyBuild->isChecked() ? 1 : 0;
         builder->EmptyPrompt = emptyPrompt->isChecked() ? 1 : 0;
         if (!emptyPrompt->isChecked()) {
             if (keepSize->isChecked())

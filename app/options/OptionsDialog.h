@@ -47,6 +47,7 @@ public:
     static constexpr int kWinXY = 1044;
     static constexpr int kSendFCD = 1045;
     static constexpr int kJolietRR = 1046;
+    static constexpr int kVerifyBuild = 1047;
 
     // The builder's form (dialog 145).
     COptionsDialog(core::CBuilderSettings& settings, core::CDiscTreeX& tree, QWidget* owner = nullptr);
@@ -98,6 +99,7 @@ private:
     QCheckBox* includeSystem = nullptr;
     QCheckBox* keepNormal = nullptr;
     QCheckBox* jolietRR = nullptr;
+    QCheckBox* verifyBuild = nullptr;
     QPlainTextEdit* extFilter = nullptr;
     QCheckBox* emptyPrompt = nullptr;
     QRadioButton* keepSize = nullptr;

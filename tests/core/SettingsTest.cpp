@@ -41,6 +41,7 @@ TEST_F(Settings, FirstStartGivesTheDefaults)
     EXPECT_EQ(b.EmptySize, -1);
     EXPECT_EQ(b.EmptyPrompt, 1u);
     EXPECT_EQ(b.JolietRR, 0u);  // the primary tree alone unless asked
+    EXPECT_EQ(b.VerifyBuild, 0u);
     CSettings e;
     core::LoadSettings(e, registry);
     EXPECT_EQ(e.DateFormat, core::kMonthDayYear);
@@ -61,6 +62,7 @@ TEST_F(Settings, BuilderRoundTripAndExclusionsReachTheTree)
     b.LVCOrder = {4, 3, 2, 1, 0};
     b.CDType = "ISO";
     b.JolietRR = 1;
+    b.VerifyBuild = 1;
     core::SaveSettings(b, registry);
     EXPECT_EQ(registry.GetDWord(Hive::CurrentUser, core::kBuilderKey, "JolietRR"), 1u);
     EXPECT_EQ(registry.GetString(Hive::CurrentUser, core::kBuilderKey, "LVCWidth"), "100|0|80|120|60");
@@ -78,6 +80,7 @@ TEST_F(Settings, BuilderRoundTripAndExclusionsReachTheTree)
     EXPECT_EQ(again.CDType, "ISO");
     EXPECT_EQ(again.KeepNormal, 1u);
     EXPECT_EQ(again.JolietRR, 1u);
+    EXPECT_EQ(again.VerifyBuild, 1u);
     EXPECT_EQ(other.ExcludedExtensions(), (std::vector<std::string>{"bak", "tmp"}));
     EXPECT_EQ(other.ExclusionMask(), core::kAttrHidden);
 }

@@ -57,7 +57,7 @@ std::map<QString, long long> Fields(const core::CBuilderSettings& s)
             {"WinXY", s.WinXY}, {"Startup", s.Startup}, {"SendFCD", s.SendFCD},
             {"EmptyPrompt", s.EmptyPrompt}, {"EmptySize", s.EmptySize}, {"ScanHide", s.ScanHide},
             {"ScanSys", s.ScanSys}, {"KeepNormal", s.KeepNormal}, {"DateFormat", s.DateFormat},
-            {"JolietRR", s.JolietRR}};
+            {"JolietRR", s.JolietRR}, {"VerifyBuild", s.VerifyBuild}};
 }
 
 }  // namespace
@@ -193,6 +193,7 @@ private Q_SLOTS:
                                        << QString() << "ScanHide=1 ScanSys=1 KeepNormal=1";
         QTest::newRow("date") << QList<int>{D::kDayMonthYear} << QString() << "DateFormat=2";
         QTest::newRow("Joliet and Rock Ridge") << QList<int>{D::kJolietRR} << QString() << "JolietRR=1";
+        QTest::newRow("verify") << QList<int>{D::kVerifyBuild} << QString() << "VerifyBuild=1";
     }
     void whatOkStores()
     {
