@@ -1,0 +1,54 @@
+#pragma once
+// The wait dialog: runs one project operation on a worker thread while the user waits, with a
+// single Cancel button. Cancel (the button, Esc, the close box) holds the worker at its next
+// step through the pause gate while "确实要中止当前的操作吗？" is asked; Yes aborts the gate, and the
+// dialog closes once the worker has ended either way. The worker must stop soon after an abort.
+
+#include <QString>
+
+#include <functional>
+#include <thread>
+
+#include "components/DialogBase.h"
+#include "core/JobGate.h"
+
+class QCloseEvent;
+
+namespace coreui {
+
+class CWaitDlg : public components::CDialogBase {
+    Q_OBJECT
+public:
+    static constexpr int kResource = 219;
+    static constexpr std::uint32_t kReallyAbort = 61231;
+
+    using Worker = std::function<void(core::CJobGate& gate)>;
+    CWaitDlg(const QString& caption, Worker worker, QWidget* owner);
+    ~CWaitDlg() override;
+
+    // True once the worker has ended; Cancelled whether the user asked it to stop.
+    bool Finished() const { return finished; }
+    bool Cancelled() const { return gate.Aborted(); }
+    core::CJobGate& Gate() { return gate; }
+
+    // Runs worker behind the dialog; true when it ran to its end without being cancelled.
+    static bool Run(const QString& caption, Worker worker, QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Cancel();
+    void Ended();
+
+    Worker worker;
+    core::CJobGate gate;
+    std::thread thread;
+    bool started = false;
+    bool finished = false;
+    bool asking = false;
+};
+
+}  // namespace coreui
