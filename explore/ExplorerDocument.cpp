@@ -52,26 +52,13 @@ bool IsJolietDotRecord(const std::uint8_t* record)
 // The label as UCS-2 big-endian, at most 16 characters, for a supplementary volume descriptor.
 std::vector<std::uint8_t> Ucs2Label(std::string_view systemLabel)
 {
-    const std::string utf8 = platform::FromSystem(systemLabel);
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < utf8.size() && out.size() < 32;) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        std::uint32_t cp = length == 1 ? c : c & (0xFF >> (length + 1));
-        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        i += static_cast<std::size_t>(length);
-        if (cp > 0xFFFF) {
-            if (out.size() + 4 > 32)
-                break;
-            cp -= 0x10000;
-            const std::uint32_t hi = 0xD800 + (cp >> 10), lo = 0xDC00 + (cp & 0x3FF);
-            out.insert(out.end(), {std::uint8_t(hi >> 8), std::uint8_t(hi), std::uint8_t(lo >> 8), std::uint8_t(lo)});
-        } else {
-            out.insert(out.end(), {std::uint8_t(cp >> 8), std::uint8_t(cp)});
-        }
-    }
-    return out;
+    constexpr std::size_t kLabelBytes = 32;
+    const std::string utf16 = platform::Utf8ToUtf16Be(platform::FromSystem(systemLabel));
+    std::size_t size = std::min(utf16.size(), kLabelBytes);
+    // A character beyond the basic plane that does not fit whole (its high surrogate last) is left out.
+    if (size < utf16.size() && (static_cast<unsigned char>(utf16[size - 2]) & 0xFC) == 0xD8)
+        size -= 2;
+    return std::vector<std::uint8_t>(utf16.begin(), utf16.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 }  // namespace

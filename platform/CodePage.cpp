@@ -114,6 +114,12 @@ CConverter& ToUtf16LeConverter()
     return converter;
 }
 
+CConverter& ToUtf16BeConverter()
+{
+    thread_local CConverter converter("UTF-16BE", kNativeCodePage);
+    return converter;
+}
+
 }  // namespace
 
 bool ToSystem(std::string_view utf8, std::string& out)
@@ -303,6 +309,13 @@ std::string Utf8ToUtf16Le(std::string_view utf8)
 {
     std::string out;
     ToUtf16LeConverter().Convert(utf8, out, OnInvalid::Fail);
+    return out;
+}
+
+std::string Utf8ToUtf16Be(std::string_view utf8)
+{
+    std::string out;
+    ToUtf16BeConverter().Convert(utf8, out, OnInvalid::Fail);
     return out;
 }
 

@@ -48,8 +48,10 @@ std::string NameOfComponent(std::string_view systemComponent);
 // UTF-16LE (no byte order mark taken off) to UTF-8. False when utf16 is not valid UTF-16LE: an odd
 // length, or a surrogate without its partner; out then holds what came before.
 bool Utf16LeToUtf8(std::string_view utf16, std::string& out);
-// UTF-8 to UTF-16LE; of text that is not valid UTF-8, what comes before the first invalid sequence.
+// UTF-8 to UTF-16LE or UTF-16BE; of text that is not valid UTF-8, what comes before the first
+// invalid sequence.
 std::string Utf8ToUtf16Le(std::string_view utf8);
+std::string Utf8ToUtf16Be(std::string_view utf8);
 
 // Length of the longest prefix of text (system code page) not longer than maxBytes that does not
 // end inside a double- or four-byte character.

@@ -60,6 +60,7 @@ TEST(CodePage, Utf16LeBothWaysAndInvalidUnitsRefused)
     const std::string utf8 = std::string("a\xE4\xB8\xAD\xF0\x9F\x98\x80", 8) + std::string("\0", 1) + "\xEF\xBB\xBF";
     const std::string utf16("a\0\x2D\x4E\x3D\xD8\x00\xDE\0\0\xFF\xFE", 12);
     EXPECT_EQ(Utf8ToUtf16Le(utf8), utf16);
+    EXPECT_EQ(Utf8ToUtf16Be("a\xF0\x9F\x98\x80"), std::string("\0a\xD8\x3D\xDE\x00", 6));
     std::string back;
     EXPECT_TRUE(Utf16LeToUtf8(utf16, back));
     EXPECT_EQ(back, utf8);
