@@ -3,6 +3,7 @@
 #include <QSplitter>
 
 #include "app/DocumentEWindow.h"
+#include "app/EditCommandsE.h"
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
@@ -22,8 +23,7 @@ CFrameE::CFrameE(CDocumentEWindow& docWindow, ICommandTarget* appTarget, QWidget
     setObjectName(QStringLiteral("ZintraEClass"));
     documentWindow.SetFrame(this);
     Commands().SetRoute([this] {
-        std::vector<ICommandTarget*> route{this};
-        route.push_back(&documentWindow);
+        std::vector<ICommandTarget*> route{this, editCommands.get(), &documentWindow};
         if (applicationTarget)
             route.push_back(applicationTarget);
         return route;
@@ -43,6 +43,7 @@ bool CFrameE::CreateViews(QSplitter* host)
     host->addWidget(treeView);
     host->addWidget(listView);
     SetViews(treeView, listView);
+    editCommands = std::make_unique<CEditCommandsE>(*this, documentWindow);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/Frame.h"
 
+#include <memory>
+
 namespace explore {
 class CDocumentE;
 }
@@ -11,6 +13,7 @@ class CDocumentE;
 namespace app {
 
 class CDocumentEWindow;
+class CEditCommandsE;
 
 class CFrameE final : public CFrameA {
     Q_OBJECT
@@ -41,6 +44,7 @@ private:
     CDocumentEWindow& documentWindow;
     explore::CDocumentE& document;
     ICommandTarget* applicationTarget;
+    std::unique_ptr<CEditCommandsE> editCommands;  // made with the views
 };
 
 }  // namespace app

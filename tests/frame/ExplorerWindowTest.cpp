@@ -3,16 +3,22 @@
 // the open dialog's read-only box and remembered type, recent images, closing and saving.
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <cstring>
 
 #include "app/DocumentEWindow.h"
+#include "app/DocumentXWindow.h"
+#include "app/EditCommandsE.h"
+#include "app/FileDlgEx.h"
 #include "app/ExplorerApp.h"
 #include "app/FrameE.h"
 #include "app/views/DiscTreeModel.h"
@@ -105,6 +111,20 @@ QStringList RecentEntries(app::CFrameE& frame)
     return texts;
 }
 
+// Selects the list's entries of these names and makes the list the active view.
+void SelectInList(app::CFrameE& frame, const QStringList& names)
+{
+    QAbstractItemView* view = frame.List()->CurrentView();
+    view->selectionModel()->clearSelection();
+    for (const QString& name : names) {
+        const auto* model = frame.List()->Model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString().compare(name, Qt::CaseInsensitive) == 0)
+                view->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    frame.SetActiveView(frame.List());
+}
+
 QByteArray Contents(const QString& path)
 {
     QFile file(path);
@@ -173,6 +193,7 @@ private Q_SLOTS:
 
     void init()
     {
+        Registry().DeleteKey(platform::Hive::CurrentUser, core::kBuilderKey);
         Registry().DeleteKey(platform::Hive::CurrentUser, core::kExplorerKey);
         answers.answers.clear();
         answers.texts.clear();
@@ -423,6 +444,182 @@ private Q_SLOTS:
         const QString big = Output(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
                                                                QStringLiteral("/big.bin")});
         QCOMPARE(big.toLatin1(), QByteArray(70000, 'b'));
+        frame.close();
+    }
+
+    // Read-only mode greys every command that changes the image, in both views; extracting stays.
+    void readOnlyGreysTheChangingCommands()
+    {
+        app::CExplorerApp application({shell::StartMode::Explorer, cliImage.toStdString()});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        SelectInList(frame, {QStringLiteral("readme.txt")});
+        for (const std::uint32_t id : {57641u, 32839u, 57643u, 57603u})
+            QVERIFY2(!Enabled(frame, id), qPrintable(QString::number(id)));
+        QVERIFY(Enabled(frame, 32880));
+        frame.SetActiveView(frame.Tree());
+        QVERIFY(!Enabled(frame, 32839));
+        QVERIFY(!Enabled(frame, 57643));
+        QVERIFY(Enabled(frame, 32880));
+        // Written to: the same commands come alive.
+        QVERIFY(frame.Commands().Trigger(32892));
+        QVERIFY(Enabled(frame, 32839));
+        SelectInList(frame, {QStringLiteral("readme.txt")});
+        QVERIFY(Enabled(frame, 57641));
+        SelectInList(frame, {QStringLiteral("deep")});
+        QVERIFY(!Enabled(frame, 57641));  // a directory is not replaced
+        QVERIFY(Enabled(frame, 32839));
+        frame.close();
+    }
+
+    // The replacement dialog's size rules: the largest size is the file's sectors; a size typed
+    // above it is cut to it, text gives the current size back, and OK refuses text.
+    void replaceDialogSizeRules()
+    {
+        app::CFileDlgEx dialog(nullptr, {QStringLiteral("All (*)")}, 3000);
+        dialog.setDirectory(source);
+        dialog.selectFile(source + QStringLiteral("/readme.txt"));
+        auto* keep = ControlOf<QCheckBox>(&dialog, 1309);
+        auto* size = ControlOf<QLineEdit>(&dialog, 1310);
+        auto* largest = ControlOf<QLineEdit>(&dialog, 1311);
+        QVERIFY(keep && size && largest);
+        QVERIFY(keep->isChecked());
+        QVERIFY(size->isReadOnly());
+        QCOMPARE(size->text(), QStringLiteral("3000 字节"));
+        QCOMPARE(largest->text(), QStringLiteral("4096 字节"));
+        keep->click();
+        QVERIFY(!size->isReadOnly());
+        for (const auto& [typed, shown] : {std::pair{"5000", "4096 字节"}, std::pair{"abc", "3000 字节"}, std::pair{"100", "100 字节"}}) {
+            size->setText(QString::fromLatin1(typed));
+            Q_EMIT size->editingFinished();
+            QCOMPARE(size->text(), QString::fromUtf8(shown));
+        }
+        size->setText(QStringLiteral("x"));
+        dialog.accept();
+        QCOMPARE(answers.texts.value(0), QStringLiteral("请键入一个整数。"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        size->setText(QStringLiteral("1000 字节"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.KeepSize());
+        QCOMPARE(dialog.Size(), 1000L);
+        keep->click();
+        QCOMPARE(size->text(), QStringLiteral("3000 字节"));
+    }
+
+    // Empty a file and a directory, restore, replace keeping the size and with a new one, save,
+    // and read the image back with isoinfo and the batch tool.
+    void emptyRestoreReplaceAndSave()
+    {
+        const QString image = Copy(jolietImage, QStringLiteral("edit.iso"));
+        const QString replacement = Path(QStringLiteral("new.bin"));
+        WriteFile(replacement, 6000, 'n');
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QVERIFY(application.DocumentWindow()->OpenPath(image.toStdString(), false));
+        explore::CDocumentE& document = *application.Document();
+        const auto state = [&](const QString& name) {
+            return int(document.Tree().Fields(ListSlot(frame, name)).changeState);
+        };
+
+        answers.answers = {host::Answer::Cancel};
+        SelectInList(frame, {QStringLiteral("readme.txt")});
+        QVERIFY(frame.Commands().Trigger(32839));
+        QCOMPARE(answers.texts.value(0), QStringLiteral("确实要清空所选择的文件/目录吗？"));
+        QCOMPARE(state(QStringLiteral("readme.txt")), 0);
+        QVERIFY(!document.IsModified());
+
+        SelectInList(frame, {QStringLiteral("readme.txt"), QStringLiteral("deep")});
+        QVERIFY(frame.Commands().Trigger(32839));
+        QCOMPARE(state(QStringLiteral("readme.txt")), 1);
+        QVERIFY(document.IsModified());
+        QTRY_VERIFY(frame.isWindowModified());
+        // The directory was read with its whole subtree, and everything in it emptied.
+        QVERIFY(OpenDirectory(frame, QStringLiteral("deep")));
+        QCOMPARE(state(QStringLiteral("mid.txt")), 1);
+        SelectInList(frame, {QStringLiteral("mid.txt")});
+        QVERIFY(frame.Commands().Trigger(57643));
+        QCOMPARE(state(QStringLiteral("mid.txt")), 0);
+        frame.Tree()->SelectDirectory(0);
+
+        // Replacing, keeping the size and with a new one.
+        long offered = 0;
+        app::ReplaceChooser() = [&](QWidget*, const QStringList&, long size) {
+            offered = size;
+            return app::CReplaceChoice{replacement, true, size};
+        };
+        SelectInList(frame, {QStringLiteral("big.bin")});
+        QVERIFY(frame.Commands().Trigger(57641));
+        QCOMPARE(offered, 70000L);
+        QCOMPARE(state(QStringLiteral("big.bin")), 2);
+        const int row = [&] {
+            for (int r = 0; r < frame.List()->Model()->rowCount(); ++r)
+                if (frame.List()->Model()->index(r, 0).data().toString() == QLatin1String("Big.bin"))
+                    return r;
+            return -1;
+        }();
+        QCOMPARE(frame.List()->Model()->index(row, 4).data().toString(), replacement);
+        app::ReplaceChooser() = [&](QWidget*, const QStringList&, long) {
+            return app::CReplaceChoice{replacement, false, 2000};
+        };
+        SelectInList(frame, {QStringLiteral("readme.txt")});
+        QVERIFY(frame.Commands().Trigger(57641));
+        QCOMPARE(state(QStringLiteral("readme.txt")), 2);
+        QCOMPARE(document.Tree().GetItem(ListSlot(frame, QStringLiteral("readme.txt")))->size, 2000u);
+
+        QVERIFY(frame.Commands().Trigger(57603));
+        QCOMPARE(frame.MessageText(), QStringLiteral("文件已经保存！"));
+        QVERIFY(!document.IsModified());
+        // Closed, so that the batch tool may open the image too.
+        QVERIFY(frame.Commands().Trigger(57602));
+        frame.close();
+
+        const auto extracted = [&](const QString& path) {
+            return Output(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"), path}).toLatin1();
+        };
+        QCOMPARE(extracted(QStringLiteral("/README.TXT;1")), QByteArray(2000, 'n'));
+        // Keeping the size: the replacement's bytes, then zeros; nothing of the old data stays.
+        QCOMPARE(extracted(QStringLiteral("/BIG.BIN;1")), QByteArray(6000, 'n') + QByteArray(64000, '\0'));
+        QCOMPARE(extracted(QStringLiteral("/DEEP/MID.TXT;1")), QByteArray(10, 'm'));
+        QCOMPARE(extracted(QStringLiteral("/DEEP/ER/STILL/DEEPEST/BOTTOM.TXT;1")), QByteArray(5000, '\0'));
+        const QString listing = Output(QStringLiteral(ZINTRAX_CLI), {QStringLiteral("ls"), image});
+        QVERIFY2(listing.contains(QRegularExpression(QStringLiteral("-\\t2000\\t[^\\n]*/README.TXT"))), qPrintable(listing));
+        // The Joliet record of the resized file says the same.
+        const QString joliet = Output(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), image});
+        QVERIFY2(joliet.contains(QRegularExpression(QStringLiteral("\\b2000 [^\\n]*readme.txt"))), qPrintable(joliet));
+    }
+
+    // Extraction of a file and a directory from the list, and of a directory from the tree (its
+    // content straight into the folder), byte for byte.
+    void extractionFromListAndTree()
+    {
+        app::CExplorerApp application({shell::StartMode::Explorer, plainImage.toStdString()});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        const QString fromList = Path(QStringLiteral("out-list"));
+        const QString fromTree = Path(QStringLiteral("out-tree"));
+        QDir().mkpath(fromList);
+        QDir().mkpath(fromTree);
+        QString folder = fromList;
+        app::Choosers().folder = [&](QWidget*, const QString& title) {
+            return title == QStringLiteral("将提取出来的文件保存到什么地方？") ? folder : QString();
+        };
+        SelectInList(frame, {QStringLiteral("readme.txt"), QStringLiteral("deep")});
+        QVERIFY(frame.Commands().Trigger(32880));
+        QCOMPARE(frame.MessageText(), QStringLiteral("共提取了3个文件！"));
+        QCOMPARE(Contents(fromList + QStringLiteral("/README.TXT")), Contents(source + QStringLiteral("/readme.txt")));
+        QCOMPARE(Contents(fromList + QStringLiteral("/DEEP/ER/STILL/DEEPEST/BOTTOM.TXT")),
+                 Contents(source + QStringLiteral("/deep/er/still/deepest/bottom.txt")));
+
+        folder = fromTree + QStringLiteral("/");
+        QVERIFY(OpenDirectory(frame, QStringLiteral("deep")));
+        frame.SetActiveView(frame.Tree());
+        QVERIFY(frame.Commands().Trigger(32880));
+        QCOMPARE(frame.MessageText(), QStringLiteral("共提取了2个文件！"));
+        QCOMPARE(Contents(fromTree + QStringLiteral("/MID.TXT")), Contents(source + QStringLiteral("/deep/mid.txt")));
+        QCOMPARE(Contents(fromTree + QStringLiteral("/ER/STILL/DEEPEST/BOTTOM.TXT")),
+                 Contents(source + QStringLiteral("/deep/er/still/deepest/bottom.txt")));
         frame.close();
     }
 };
