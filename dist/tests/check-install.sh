@@ -44,7 +44,7 @@ complete() { bash "$(dirname "$0")/complete.bash" "$completion" "$@" | tr '\n' '
 [ "$(complete mkimage --on-c)" = "--on-conflict=fail --on-conflict=skip --on-conflict=replace " ] ||
     fail "completion of 'mkimage --on-c': $(complete mkimage --on-c)"
 [ "$(complete project "")" = "new show " ] || fail "completion of 'project ': $(complete project "")"
-[ "$(complete assistant new --type "")" = "1 2 3 " ] || fail "completion of '--type ': $(complete assistant new --type "")"
+[ "$(complete assistant new --type "")" = "1 2 3 4 " ] || fail "completion of '--type ': $(complete assistant new --type "")"
 [ "$(complete info "")" = "FILES " ] || fail "completion of 'info ': $(complete info "")"
 for page in zintrax zintrax-cli; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$page.1" 2>"$work/man.log" >/dev/null
