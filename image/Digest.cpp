@@ -1,5 +1,6 @@
 #include "image/Digest.h"
 
+#include <bit>
 #include <cstring>
 
 namespace image {
@@ -17,18 +18,23 @@ std::uint64_t Rotl(std::uint64_t x, int r)
     return (x << r) | (x >> (64 - r));
 }
 
+// Little-endian loads; one machine load each on a little-endian host.
 std::uint64_t Load64(const std::uint8_t* p)
 {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
     return v;
 }
 
 std::uint32_t Load32(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap32(v);
+    return v;
 }
 
 std::uint64_t Round(std::uint64_t lane, std::uint64_t input)
@@ -45,8 +51,10 @@ std::uint64_t Merge(std::uint64_t h, std::uint64_t lane)
 
 void CDigest64::Stripe(const std::uint8_t* p)
 {
-    for (int i = 0; i < 4; ++i)
-        lanes[i] = Round(lanes[i], Load64(p + 8 * i));
+    lanes[0] = Round(lanes[0], Load64(p));
+    lanes[1] = Round(lanes[1], Load64(p + 8));
+    lanes[2] = Round(lanes[2], Load64(p + 16));
+    lanes[3] = Round(lanes[3], Load64(p + 24));
 }
 
 void CDigest64::Add(const std::uint8_t* data, std::size_t n)
@@ -63,8 +71,17 @@ void CDigest64::Add(const std::uint8_t* data, std::size_t n)
         Stripe(pending);
         pendingBytes = 0;
     }
-    for (; n >= 32; data += 32, n -= 32)
-        Stripe(data);
+    // The lanes in registers for the bulk of the data.
+    if (n >= 32) {
+        std::uint64_t v0 = lanes[0], v1 = lanes[1], v2 = lanes[2], v3 = lanes[3];
+        for (; n >= 32; data += 32, n -= 32) {
+            v0 = Round(v0, Load64(data));
+            v1 = Round(v1, Load64(data + 8));
+            v2 = Round(v2, Load64(data + 16));
+            v3 = Round(v3, Load64(data + 24));
+        }
+        lanes[0] = v0, lanes[1] = v1, lanes[2] = v2, lanes[3] = v3;
+    }
     if (n != 0)
         std::memcpy(pending, data, n);
     pendingBytes = n;

@@ -114,6 +114,10 @@ bool CZintra::VerifyImage()
         }
         ++differingCount;
     };
+    // The window of the volume that the transfer buffer holds, by byte offset in the volume.
+    std::uint64_t windowStart = 0;
+    std::size_t windowBytes = 0;
+    const std::uint64_t volumeEnd = std::uint64_t(kFirstVolumeSector) * kSectorBytes + dataSize;
     for (const CWrittenFile* w : order) {
         if (Aborted())
             return false;
@@ -123,18 +127,24 @@ bool CZintra::VerifyImage()
             differs(*w);
             continue;
         }
+        // Files lie in volume order, most of them smaller than the buffer: one read serves many.
         CDigest64 digest;
-        for (std::uint32_t done = 0; done < size;) {
-            const std::size_t n = std::min<std::size_t>(size - done, kTransferBytes);
-            std::size_t got = 0;
-            if (!imageFile->ReadAt(SectorOffset(w->sector) + done, {transfer, n}, got, error) || got != n) {
-                if (!error)
-                    error = {platform::FileErrorCause::EndOfFile, imagePath, 0};
-                ReportImageError(error);
-                return false;
+        for (std::uint64_t at = std::uint64_t(w->sector) * kSectorBytes, end = at + size; at < end;) {
+            if (at < windowStart || at >= windowStart + windowBytes) {
+                windowStart = at;
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kTransferBytes, volumeEnd - at));
+                if (!imageFile->ReadAt(SectorOffset(kFirstVolumeSector) + (at - kFirstVolumeSector * std::uint64_t(kSectorBytes)),
+                                       {transfer, n}, windowBytes, error) ||
+                    windowBytes < std::min<std::uint64_t>(n, end - at)) {
+                    if (!error)
+                        error = {platform::FileErrorCause::EndOfFile, imagePath, 0};
+                    ReportImageError(error);
+                    return false;
+                }
             }
-            digest.Add(transfer, n);
-            done += static_cast<std::uint32_t>(n);
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, windowStart + windowBytes - at));
+            digest.Add(transfer + (at - windowStart), n);
+            at += n;
             SendDone(n);
         }
         if (digest.Value() != w->digest)
