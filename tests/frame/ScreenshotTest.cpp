@@ -1,4 +1,4 @@
-// Pictures of the main window, of the builder's dialogs, the converter's and the assistant's (with
+// Pictures of the main windows (the builder's and the explorer's), of the builder's dialogs, the converter's and the assistant's (with
 // the icon chooser) on the offscreen platform, for a person to look at: Chinese text, cut-off
 // captions and missing icons show at a glance. Written to $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary
 // folder; the test itself only checks that each picture could be taken.
@@ -10,9 +10,14 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QPixmap>
+#include <QProcess>
 #include <QSignalSpy>
 
+#include "app/DocumentEWindow.h"
 #include "app/DocumentXWindow.h"
+#include "app/ExplorerApp.h"
+#include "app/FileDlgEx.h"
+#include "app/FrameE.h"
 #include "app/FrameX.h"
 #include "app/MainApp.h"
 #include "app/options/OptionsDialog.h"
@@ -28,6 +33,7 @@
 #include "core/Settings.h"
 #include "core/ui/NewDiscDlg.h"
 #include "core/ui/RenameDlg.h"
+#include "explore/ExplorerDocument.h"
 #include "image/ImageTypeList.h"
 #include "image/ui/BuildProgressDlg.h"
 #include "platform/Registry.h"
@@ -107,6 +113,48 @@ private Q_SLOTS:
             menus[i]->hide();
         }
         application.Document()->SetModified(false);
+        frame.close();
+    }
+
+    // The explorer on an image of the same tree, as opened and with pending changes showing their
+    // marks, and its replacement dialog.
+    void explorerWindow()
+    {
+        const QString image = work.filePath(QStringLiteral("shot.iso"));
+        QProcess mkisofs;
+        mkisofs.start(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-V"),
+                                                      QStringLiteral("SHOTDISC"), QStringLiteral("-o"), image,
+                                                      work.filePath(QStringLiteral("光盘资料"))});
+        QVERIFY(mkisofs.waitForFinished(60000) && mkisofs.exitCode() == 0);
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        frame.resize(900, 600);
+        QVERIFY(application.DocumentWindow()->OpenPath(image.toStdString(), false));
+        frame.Tree()->expandRecursively(frame.Tree()->Model()->index(0, 0));
+        Save(&frame, QStringLiteral("explorer"));
+
+        explore::CDocumentE& document = *application.Document();
+        const auto* model = frame.List()->Model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const std::uint32_t slot = model->index(row, 0).data(views::IndexRole).toUInt();
+            const QString name = model->index(row, 0).data().toString().toLower();
+            if (name == QLatin1String("readme.txt"))
+                document.EmptyItem(slot);
+            else if (name == QLatin1String("setup.exe"))
+                document.Replace(slot, components::ToSystem(work.filePath(QStringLiteral("光盘资料/图片.png"))), false, 4096);
+        }
+        document.SetModified(true);
+        frame.UpdateAllViews();
+        Save(&frame, QStringLiteral("explorer-pending"));
+
+        app::CFileDlgEx replace(&frame, {QStringLiteral("应用程序 (*.exe)"), QStringLiteral("全部文件 (*)")}, 204800);
+        replace.setDirectory(work.filePath(QStringLiteral("光盘资料")));
+        replace.resize(640, 420);
+        replace.show();
+        Save(&replace, QStringLiteral("replace"));
+        replace.reject();
+        document.SetModified(false);
         frame.close();
     }
 
