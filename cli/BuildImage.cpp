@@ -102,6 +102,8 @@ bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options)
         options.joliet = options.jolietLong = true;
     else if (arg == "-R" || arg == "--rock-ridge")
         options.rockRidge = true;
+    else if (arg == "--keep-symlinks")
+        options.keepSymlinks = true;
     else
         return false;
     return true;

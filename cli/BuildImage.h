@@ -27,7 +27,8 @@ inline constexpr std::size_t kMaxLabelBytes = 32;
 int CheckLabel(const std::string& option, const std::string& utf8Label);
 
 // Takes a writer option the platform's mastering tools name the same way: -J/--joliet,
-// --joliet-long (Joliet names of up to 103 characters), -R/--rock-ridge. False for any other arg.
+// --joliet-long (Joliet names of up to 103 characters), -R/--rock-ridge, --keep-symlinks (with
+// -R: symbolic links recorded as links instead of followed). False for any other arg.
 bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options);
 
 // Builds tree into output (system code page; a relative path is taken from the current directory

@@ -42,7 +42,7 @@ std::uint32_t Le32(const std::uint8_t* p)
 // SL component records of one path part; a part longer than a record holds is continued.
 void AddComponents(std::string_view part, std::uint8_t flags, std::vector<std::string>& components)
 {
-    constexpr std::size_t kPartMax = kEntryMax - kHeaderBytes - 2;
+    constexpr std::size_t kPartMax = kEntryMax - kHeaderBytes - 2 - 2;  // room for a closing component
     if (flags != 0 || part.empty()) {
         components.push_back(std::string{static_cast<char>(flags), 0});
         return;
@@ -143,9 +143,14 @@ void SymbolicLink(std::string_view target, std::vector<std::string>& entries)
             break;
         target.remove_prefix(slash + 1);
     }
-    // Components are packed into entries; an entry that is followed by another is continued.
+    // Components are packed into entries; an entry that is followed by another is continued, and
+    // ends in an empty component that is continued too: readers join the last component of one
+    // entry and the first of the next without a "/" between them, so the "/" goes before it.
+    static const std::string kJoin{static_cast<char>(kContinue), 0};
     std::string e;
     auto flush = [&](bool more) {
+        if (more)
+            e += kJoin;
         std::string full = Entry("SL", kHeaderBytes + e.size());
         full[4] = static_cast<char>(more ? kContinue : 0);
         full.replace(kHeaderBytes, e.size(), e);
@@ -153,7 +158,7 @@ void SymbolicLink(std::string_view target, std::vector<std::string>& entries)
         e.clear();
     };
     for (const auto& c : components) {
-        if (kHeaderBytes + e.size() + c.size() > kEntryMax)
+        if (!e.empty() && kHeaderBytes + e.size() + c.size() + kJoin.size() > kEntryMax)
             flush(true);
         e += c;
     }

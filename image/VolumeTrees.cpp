@@ -1,6 +1,7 @@
 #include "image/VolumeTrees.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -161,7 +162,7 @@ std::string CVolumeTrees::FullName(std::uint32_t index) const
 {
     const core::CDiscItem& item = *engine.tree->GetItem(index);
     const std::string_view name = item.Name();
-    const std::string_view source = item.SourcePath();
+    const std::string_view source = engine.tree->SourcePathOf(index);
     if (!source.empty()) {
         const std::string_view component = source.substr(source.rfind('/') + 1);
         const std::string shown = platform::NameOfComponent(component);
@@ -186,9 +187,12 @@ void CVolumeTrees::ReadAttributes(std::uint32_t index, std::uint32_t subdirector
     a.mode = directory ? (S_IFDIR | 0555) : (S_IFREG | 0444);
     a.modified = a.accessed = a.changed = index == 0 ? buildTime : ItemTime(item);
     struct stat st {};
-    if (!item.SourcePath().empty() && stat(platform::NativePath(item.SourcePath()).c_str(), &st) == 0) {
-        // Links were followed when the tree was read: the record is what they point at.
-        a.mode = (st.st_mode & 07777) | (directory ? S_IFDIR : S_IFREG);
+    const std::string_view source = engine.tree->SourcePathOf(index);
+    const bool link = linkTargets.count(index) != 0;
+    const std::string native = platform::NativePath(source);
+    if (!source.empty() && (link ? lstat(native.c_str(), &st) : stat(native.c_str(), &st)) == 0) {
+        // Other links were followed when the tree was read: the record is what they point at.
+        a.mode = (st.st_mode & 07777) | (link ? S_IFLNK : directory ? S_IFDIR : S_IFREG);
         a.uid = st.st_uid;
         a.gid = st.st_gid;
         a.modified = st.st_mtime;
@@ -206,7 +210,58 @@ std::vector<std::string> CVolumeTrees::EntriesOf(std::uint32_t index, bool withN
         rr::AlternateName(FullName(index), entries);
     entries.push_back(rr::PosixAttributes(items[index].attributes));
     entries.push_back(rr::Timestamps(items[index].attributes));
+    if (const auto link = linkTargets.find(index); withName && link != linkTargets.end())
+        rr::SymbolicLink(link->second, entries);
     return entries;
+}
+
+bool CVolumeTrees::TakeLinks()
+{
+    if (!options.rockRidge || !options.keepSymlinks)
+        return true;
+    core::CDiscTree& tree = *engine.tree;
+    std::vector<std::uint32_t> pending = {0};
+    while (!pending.empty()) {
+        const std::uint32_t d = pending.back();
+        pending.pop_back();
+        for (std::uint32_t c = tree.GetItem(d)->firstChild, next = 0; c != 0; c = next) {
+            next = tree.GetItem(c)->nextSibling;
+            if (tree.IsExcluded(c))
+                continue;
+            const std::string native = platform::NativePath(tree.SourcePathOf(c));
+            struct stat st {};
+            std::string target(4096, '\0');
+            const ssize_t n = native.empty() || lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)
+                                  ? -1
+                                  : readlink(native.c_str(), target.data(), target.size());
+            if (n < 0) {
+                if (tree.GetItem(c)->IsDirectory())
+                    pending.push_back(c);
+                continue;
+            }
+            target.resize(static_cast<std::size_t>(n));
+            std::uint32_t link = c;
+            if (tree.GetItem(c)->IsDirectory()) {
+                // The directory the link led to leaves the tree with what was read from it.
+                core::CDiscItem record = *tree.GetItem(c);
+                const std::string longSource(tree.SourcePathOf(c).size() >= core::kPathField ? tree.SourcePathOf(c) : "");
+                record.dirCounter = 0;
+                record.scanState = 0;
+                record.firstChild = 0;
+                (void)tree.Remove(c, true);
+                link = tree.Insert(d, record, false);
+                if (link == 0)
+                    return false;
+                if (!longSource.empty())
+                    tree.SetLongSourcePath(link, longSource);
+            }
+            tree.GetItem(link)->size = 0;  // a link has no data of its own
+            linkTargets[link] = std::move(target);
+        }
+        if (engine.Aborted())
+            return false;
+    }
+    return true;
 }
 
 bool CVolumeTrees::Layout()

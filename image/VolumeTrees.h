@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "image/RockRidge.h"
@@ -31,6 +32,7 @@ struct CVolumeOptions {
     bool joliet = false;
     bool jolietLong = false;    // Joliet names of up to 103 characters instead of 64
     bool rockRidge = false;
+    bool keepSymlinks = false;  // with Rock Ridge: symbolic links recorded as links, not followed
     std::time_t buildTime = 0;  // the time the volume is dated with; 0: the clock's at the build
     bool Any() const { return joliet || rockRidge; }
 };
@@ -41,6 +43,10 @@ class CVolumeTrees {
 public:
     CVolumeTrees(CZintra& engine, bool stripHidden, std::time_t buildTime);
 
+    // Before the layout, with Rock Ridge and keepSymlinks: every item whose source is a symbolic
+    // link becomes an empty file that the Rock Ridge entries record as the link; what the tree
+    // read through a linked directory leaves it. False (told) when the tree could not be changed.
+    bool TakeLinks();
     // Descriptors between the primary one and the terminator.
     std::uint32_t ExtraDescriptors() const { return options.joliet ? 1 : 0; }
     // After the engine's AssignExtents: sizes the primary directories with their Rock Ridge
@@ -85,6 +91,7 @@ private:
     bool stripHidden;
     std::time_t buildTime;
     std::vector<CItem> items;                  // by tree index
+    std::unordered_map<std::uint32_t, std::string> linkTargets;  // by tree index, with keepSymlinks
     std::vector<std::uint32_t> jolietDirs;     // Joliet's path-table order
     std::vector<std::uint32_t> jolietParents;  // each one's parent directory number
     std::uint32_t jolietPathTableSize = 0;

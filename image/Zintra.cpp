@@ -216,16 +216,20 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     if (auto* builder = dynamic_cast<core::CDiscTreeX*>(tree))
         builder->conflictPolicy = 0;
     SendJobText(kScanningJobText);
-    if (!ExpandDirectories(0) || !BuildDirectoryList())
+    if (!ExpandDirectories(0))
         return false;
-    AssignExtents();
     trees.reset();
     if (volumeOptions.Any()) {
         trees = std::make_unique<CVolumeTrees>(
             *this, stripHidden, volumeOptions.buildTime != 0 ? volumeOptions.buildTime : std::time(nullptr));
-        if (!trees->Layout())
+        if (!trees->TakeLinks())
             return false;
     }
+    if (!BuildDirectoryList())
+        return false;
+    AssignExtents();
+    if (trees && !trees->Layout())
+        return false;
     // The formats keep sector numbers, lengths and offsets in 32 bits and directory numbers in 16:
     // refuse a volume that does not fit rather than write wrapped values.
     if (dirCount > kMaxDirectories) {

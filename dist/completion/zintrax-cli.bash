@@ -15,11 +15,11 @@ _zintrax_cli()
     case $command in
     mkimage)
         options="-o -V -q --add-to-list --keep-attributes --exclude-hidden --exclude-system --exclude-ext
-                 -J --joliet --joliet-long -R --rock-ridge
+                 -J --joliet --joliet-long -R --rock-ridge --keep-symlinks
                  --on-conflict=fail --on-conflict=skip --on-conflict=replace --on-error=abort --on-error=ignore" ;;
     build)
         options="-o -q --add-to-list --keep-attributes --exclude-hidden --exclude-system --exclude-ext
-                 -J --joliet --joliet-long -R --rock-ridge
+                 -J --joliet --joliet-long -R --rock-ridge --keep-symlinks
                  --on-error=abort --on-error=ignore" ;;
     project)
         if ((cword == 2)); then
@@ -42,7 +42,7 @@ _zintrax_cli()
     case $prev in
     -V | --label | --exclude-ext | --command | --drive | --empty) return ;;
     --type)
-        COMPREPLY=($(compgen -W "1 2 3" -- "$cur"))
+        COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur"))
         return ;;
     -d | --contents | --workdir)
         _filedir -d

@@ -77,6 +77,8 @@ TEST(RockRidgeEntries, SymbolicLinkComponents)
     ASSERT_EQ(sl.size(), 2u);
     EXPECT_EQ(sl[0][4], 1);
     EXPECT_EQ(sl[0][5], 1);  // the component continues in the next entry
+    EXPECT_EQ(sl[0].substr(sl[0].size() - 2), std::string("\x01\x00", 2));  // and the entry ends joined
+    EXPECT_EQ(static_cast<unsigned char>(sl[1][6]), 300 - 246);
 }
 
 // Entries that do not fit a record go to continuation areas that never cross a sector: a CE entry

@@ -345,6 +345,55 @@ TEST(JolietRockRidgeVolume, BuildOfAProjectTakesTheFlags)
     EXPECT_TRUE(listed.count(Repeat("p", 70) + ".txt")) << DescribeDifferences({}, listed);
 }
 
+// With --keep-symlinks the Rock Ridge tree records symbolic links as links (SL), a link to a
+// directory without what lies behind it; without it they are followed as before.
+TEST(JolietRockRidgeVolume, SymbolicLinksKeptOrFollowed)
+{
+    CTempDir dir;
+    const fs::path source = dir.Path() / "src";
+    WriteFile(source / "real" / "file.txt", "data");
+    WriteFile(source / "real" / "sub" / "deep.txt", "deep");
+    fs::create_symlink("real/file.txt", source / "filelink");
+    fs::create_symlink("real", source / "dirlink");
+    // Absolute, and longer than one SL entry holds.
+    const std::string absolute = (source / Repeat("./", 150)).native() + "real";
+    fs::create_symlink(absolute, source / "abslink");
+    {
+        const std::string image = dir / "kept.iso";
+        ASSERT_EQ(RunTool({ZINTRAX_CLI, "mkimage", "-q", "-J", "-R", "--keep-symlinks", "-o", image, source.native()})
+                      .exitCode,
+                  0);
+        for (const char* program : {"bsdtar", "xorriso"}) {
+            if (!HasProgram(program))
+                continue;
+            const std::string out = dir / (std::string(program) + "-out");
+            fs::create_directory(out);
+            if (program == std::string("bsdtar"))
+                RunTool({"bsdtar", "-xf", image, "-C", out});
+            else
+                RunTool({"xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", out});
+            const fs::path o(out);
+            EXPECT_TRUE(fs::is_symlink(o / "filelink")) << program;
+            EXPECT_EQ(fs::is_symlink(o / "filelink") ? fs::read_symlink(o / "filelink").native() : "", "real/file.txt");
+            EXPECT_EQ(fs::is_symlink(o / "dirlink") ? fs::read_symlink(o / "dirlink").native() : "", "real");
+            EXPECT_EQ(fs::is_symlink(o / "abslink") ? fs::read_symlink(o / "abslink").native() : "", absolute)
+                << program;
+            EXPECT_EQ(ReadFile(o / "real" / "sub" / "deep.txt"), "deep") << program;
+        }
+    }
+    const std::string followed = dir / "followed.iso";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "mkimage", "-q", "-R", "-o", followed, source.native()}).exitCode, 0);
+    if (HasProgram("bsdtar")) {
+        const std::string out = dir / "followed-out";
+        fs::create_directory(out);
+        RunTool({"bsdtar", "-xf", followed, "-C", out});
+        EXPECT_FALSE(fs::is_symlink(fs::path(out) / "filelink"));
+        EXPECT_EQ(ReadFile(fs::path(out) / "filelink"), "data");
+        EXPECT_EQ(ReadFile(fs::path(out) / "dirlink" / "sub" / "deep.txt"), "deep");
+        EXPECT_EQ(ReadFile(fs::path(out) / "abslink" / "file.txt"), "data");
+    }
+}
+
 // Each tree also stands alone: Joliet's names through 7z, Rock Ridge's through bsdtar, and the
 // primary tree beside either through isoinfo.
 TEST(JolietRockRidgeVolume, EachTreeAlone)
