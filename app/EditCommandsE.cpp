@@ -26,6 +26,7 @@ constexpr std::uint32_t kRestoreQuestion = 61346;  // "取消对所选文件的�
 constexpr std::uint32_t kExtractFolder = 61341;    // "将提取出来的文件保存到什么地方？"
 constexpr std::uint32_t kExtractedCount = 61372;   // "共提取了%d个文件！"
 constexpr std::uint32_t kReplaceFilter = 61345;    // "%s (*%s)|*%s|全部文件 (*.*)|*.*||"
+constexpr std::uint32_t kRename = 32834;
 
 // The replacement's filter: files of the replaced one's type first, then every file.
 QStringList ReplaceFilters(const QString& name)
@@ -62,6 +63,8 @@ std::function<CReplaceChoice(QWidget*, const QStringList&, long)>& ReplaceChoose
 CEditCommandsE::CEditCommandsE(CFrameE& frameE, CDocumentEWindow& docWindow)
     : frame(frameE), documentWindow(docWindow), document(docWindow.Document())
 {
+    frame.Tree()->Model()->SetRenameHandler(
+        [this](std::uint32_t slot, const QString& text) { return RenameVolume(slot, text); });
 }
 
 bool CEditCommandsE::ListActive() const
@@ -88,6 +91,7 @@ bool CEditCommandsE::OnUpdateCommand(std::uint32_t id, CCommandState& state)
     case 32839:
     case 57643: state.enabled = writable && (!ListActive() || !selected.empty()); return true;
     case 32880: state.enabled = open && (!ListActive() || !selected.empty()); return true;
+    case kRename: state.enabled = writable && !ListActive() && frame.Tree()->CurrentDirectory() == 0; return true;
     default: return false;
     }
 }
@@ -105,6 +109,7 @@ bool CEditCommandsE::OnCommand(std::uint32_t id)
     case 57643: Restore(); break;
     case 57641: Replace(); break;
     case 32880: Extract(); break;
+    case kRename: StartRename(); break;
     default: break;
     }
     return true;
@@ -226,6 +231,22 @@ void CEditCommandsE::Extract()
         return;
     frame.ShowStatusText(components::Text(kExtractedCount).replace(QStringLiteral("%d"), QString::number(count)));
     frame.SetKeepStatusMessage(true);
+}
+
+void CEditCommandsE::StartRename()
+{
+    frame.Tree()->edit(frame.Tree()->Model()->IndexOf(0));
+}
+
+bool CEditCommandsE::RenameVolume(std::uint32_t slot, const QString& text)
+{
+    // Other nodes never start editing; an empty text is an edit cancelled.
+    if (slot != 0 || text.isEmpty() || document.imagePath.empty() || document.readOnly)
+        return false;
+    if (!document.RenameVolume(components::ToSystem(text)))
+        return false;
+    Changed(false);
+    return true;
 }
 
 }  // namespace app

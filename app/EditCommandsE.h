@@ -1,6 +1,7 @@
 #pragma once
 // The explorer's commands that change or extract the image's files, for the tree or the list,
-// whichever had the focus last: empty, restore, replace and extract. The tree acts on its command
+// whichever had the focus last: empty, restore, replace and extract, and the volume's label by
+// editing the disc's node in the tree (F2). The tree acts on its command
 // target's directory (the node last right-clicked, else the selected one), the list on its
 // selected entries.
 
@@ -41,6 +42,9 @@ public:
     void Restore();
     void Replace();
     void Extract();
+    void StartRename();
+    // The end of editing a tree node's label: only the disc's node renames anything (the volume).
+    bool RenameVolume(std::uint32_t slot, const QString& text);
 
 private:
     bool ListActive() const;

@@ -622,6 +622,40 @@ private Q_SLOTS:
                  Contents(source + QStringLiteral("/deep/er/still/deepest/bottom.txt")));
         frame.close();
     }
+
+    // The volume's label, by editing the disc's node: its suffix goes, a text that differs only in
+    // case changes nothing, and the saved label reaches both descriptors.
+    void relabelTheRoot()
+    {
+        const QString image = Copy(jolietImage, QStringLiteral("label.iso"));
+        app::CExplorerApp application({shell::StartMode::Explorer, image.toStdString()});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        frame.SetActiveView(frame.Tree());
+        QVERIFY(!Enabled(frame, 32834));  // read-only
+        QVERIFY(frame.Commands().Trigger(32892));
+        QVERIFY(Enabled(frame, 32834));
+        auto* model = frame.Tree()->Model();
+        const QModelIndex root = model->index(0, 0);
+        QCOMPARE(model->data(root, Qt::EditRole).toString(), QStringLiteral("JOLIET (X:)"));
+        QVERIFY(frame.Commands().Trigger(32834));
+        QVERIFY(frame.Tree()->findChild<QLineEdit*>());  // the label's editor is open
+        QVERIFY(!model->setData(root, QStringLiteral("joliet (X:)")));
+        QVERIFY(!model->setData(root, QString()));
+        QVERIFY(!application.Document()->IsModified());
+        QVERIFY(model->setData(root, QStringLiteral("NEW LABEL  (Y:)")));
+        QCOMPARE(RootLabel(frame), QStringLiteral("NEW LABEL (X:)"));
+        QVERIFY(application.Document()->IsModified());
+        // Other nodes keep their names.
+        QVERIFY(!model->setData(model->IndexOf(ListSlot(frame, QStringLiteral("deep"))), QStringLiteral("X")));
+        QVERIFY(frame.Commands().Trigger(57603));
+        QVERIFY(frame.Commands().Trigger(57602));
+        frame.close();
+        const QString primary = Output(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), image});
+        QVERIFY2(primary.contains(QLatin1String("Volume id: NEW LABEL\n")), qPrintable(primary));
+        const QString joliet = Output(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-d"), QStringLiteral("-i"), image});
+        QVERIFY2(joliet.contains(QLatin1String("Volume id: NEW LABEL")), qPrintable(joliet));
+    }
 };
 
 int main(int argc, char** argv)
