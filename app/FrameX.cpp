@@ -6,6 +6,7 @@
 
 #include "app/CapacityMeter.h"
 #include "app/DocumentXWindow.h"
+#include "app/EditCommandsX.h"
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
@@ -51,8 +52,7 @@ CFrameX::CFrameX(CDocumentXWindow& docWindow, ICommandTarget* appTarget, QWidget
     setObjectName(QStringLiteral("ZintraXClass"));
     documentWindow.SetFrame(this);
     Commands().SetRoute([this] {
-        std::vector<ICommandTarget*> route{this};
-        // The list's commands act on its selection; none of them is here yet.
+        std::vector<ICommandTarget*> route{this, editCommands.get()};
         if (ActiveView() != List())
             route.push_back(treeTarget.get());
         route.push_back(&documentWindow);
@@ -75,6 +75,7 @@ bool CFrameX::CreateViews(QSplitter* host)
     host->addWidget(treeView);
     host->addWidget(listView);
     SetViews(treeView, listView);
+    editCommands = std::make_unique<CEditCommandsX>(*this, document);
     connect(listView, &views::CListViewA::FilesDropped, this,
             [this](const QStringList& paths) { documentWindow.AddDropped(paths); });
     return true;

@@ -12,6 +12,7 @@ namespace app {
 
 class CCapacityMeter;
 class CDocumentXWindow;
+class CEditCommandsX;
 
 class CFrameX final : public CFrameA {
     Q_OBJECT
@@ -49,6 +50,7 @@ private:
     core::CDocumentX& document;
     ICommandTarget* applicationTarget;
     std::unique_ptr<CTreeTarget> treeTarget;
+    std::unique_ptr<CEditCommandsX> editCommands;  // made with the views
     CCapacityMeter* meter = nullptr;
 };
 
