@@ -2,6 +2,7 @@
 // made by the batch tool and by genisoimage (with and without Joliet) and a raw one, browsing,
 // the open dialog's read-only box and remembered type, recent images, closing and saving.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -655,6 +656,28 @@ private Q_SLOTS:
         QVERIFY2(primary.contains(QLatin1String("Volume id: NEW LABEL\n")), qPrintable(primary));
         const QString joliet = Output(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-d"), QStringLiteral("-i"), image});
         QVERIFY2(joliet.contains(QLatin1String("Volume id: NEW LABEL")), qPrintable(joliet));
+    }
+
+    // Options opens the explorer's own form (dialog 213); a date format chosen there reaches the list.
+    void optionsOpenTheExplorersForm()
+    {
+        app::CExplorerApp application({shell::StartMode::Explorer, cliImage.toStdString()});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QString caption;
+        bool builderOnly = true;
+        OnNextModal([&](QDialog* dialog) {
+            caption = dialog->windowTitle();
+            builderOnly = ControlOf(dialog, 1033) != nullptr;  // the builder's Startup box
+            ControlOf<QAbstractButton>(dialog, 1028)->click();
+            Click(dialog, 1);
+        });
+        QVERIFY(frame.Commands().Trigger(32788));
+        QCOMPARE(caption, QStringLiteral("选项"));
+        QVERIFY(!builderOnly);
+        QCOMPARE(application.DocumentWindow()->Settings().DateFormat, core::kYearMonthDay);
+        QVERIFY(frame.List()->Model()->index(0, 3).data().toString().startsWith(QLatin1String("20")));
+        frame.close();
     }
 };
 
