@@ -4,7 +4,12 @@
 // another length, or whose data differs is named; the build then fails.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,42 +119,104 @@ bool CZintra::VerifyImage()
         }
         ++differingCount;
     };
-    // The window of the volume that the transfer buffer holds, by byte offset in the volume.
-    std::uint64_t windowStart = 0;
-    std::size_t windowBytes = 0;
+    // The files are checked in slices of the volume, one reader each: one thread alone cannot both
+    // read and hash as fast as the disk cache delivers. Each slice keeps a window of the volume in
+    // its own buffer; files lie in volume order, most of them smaller than a window, so one read
+    // serves many. Progress and the abort flag stay with this thread.
     const std::uint64_t volumeEnd = std::uint64_t(kFirstVolumeSector) * kSectorBytes + dataSize;
-    for (const CWrittenFile* w : order) {
-        if (Aborted())
-            return false;
-        const std::uint32_t size = tree->GetItem(w->item)->size;
-        const auto record = recorded.find(w->sector);
-        if (!readable || record == recorded.end() || record->second != size) {
-            differs(*w);
-            continue;
-        }
-        // Files lie in volume order, most of them smaller than the buffer: one read serves many.
-        CDigest64 digest;
-        for (std::uint64_t at = std::uint64_t(w->sector) * kSectorBytes, end = at + size; at < end;) {
-            if (at < windowStart || at >= windowStart + windowBytes) {
-                windowStart = at;
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kTransferBytes, volumeEnd - at));
-                if (!imageFile->ReadAt(SectorOffset(kFirstVolumeSector) + (at - kFirstVolumeSector * std::uint64_t(kSectorBytes)),
-                                       {transfer, n}, windowBytes, error) ||
-                    windowBytes < std::min<std::uint64_t>(n, end - at)) {
-                    if (!error)
-                        error = {platform::FileErrorCause::EndOfFile, imagePath, 0};
-                    ReportImageError(error);
-                    return false;
-                }
+    std::vector<char> bad(order.size(), 0);
+    std::atomic<std::uint64_t> doneBytes{0};
+    std::atomic<bool> stop{false};
+    std::mutex errorLock;
+    platform::CFileError firstError;
+    auto checkSlice = [&](std::size_t from, std::size_t to, std::uint8_t* window, const std::function<void()>& afterFile) {
+        std::uint64_t windowStart = 0;
+        std::size_t windowBytes = 0;
+        platform::CFileError sliceError;
+        for (std::size_t i = from; i < to && !stop.load(std::memory_order_relaxed) && !Aborted(); ++i) {
+            if (afterFile)
+                afterFile();
+            const CWrittenFile& w = *order[i];
+            const std::uint32_t size = tree->GetItem(w.item)->size;
+            const auto record = recorded.find(w.sector);
+            if (!readable || record == recorded.end() || record->second != size) {
+                bad[i] = 1;
+                continue;
             }
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, windowStart + windowBytes - at));
-            digest.Add(transfer + (at - windowStart), n);
-            at += n;
-            SendDone(n);
+            CDigest64 digest;
+            for (std::uint64_t at = std::uint64_t(w.sector) * kSectorBytes, end = at + size; at < end;) {
+                if (at < windowStart || at >= windowStart + windowBytes) {
+                    windowStart = at;
+                    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kTransferBytes, volumeEnd - at));
+                    if (!imageFile->ReadAt(SectorOffset(kFirstVolumeSector) + (at - kFirstVolumeSector * std::uint64_t(kSectorBytes)),
+                                           {window, n}, windowBytes, sliceError) ||
+                        windowBytes < std::min<std::uint64_t>(n, end - at)) {
+                        if (!sliceError)
+                            sliceError = {platform::FileErrorCause::EndOfFile, imagePath, 0};
+                        std::lock_guard lock(errorLock);
+                        if (!firstError)
+                            firstError = sliceError;
+                        stop = true;
+                        return;
+                    }
+                }
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, windowStart + windowBytes - at));
+                digest.Add(window + (at - windowStart), n);
+                at += n;
+                doneBytes.fetch_add(n, std::memory_order_relaxed);
+            }
+            if (digest.Value() != w.digest)
+                bad[i] = 1;
         }
-        if (digest.Value() != w->digest)
-            differs(*w);
+    };
+    // Small volumes are read on this thread alone; larger ones in up to four slices of equal bytes.
+    const std::size_t slices = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        total / std::max<std::uint64_t>(verifySliceBytes, 1), 1, std::clamp<std::uint64_t>(std::thread::hardware_concurrency(), 1, 4)));
+    std::vector<std::size_t> bounds{0};
+    for (std::uint64_t sum = 0, i = 0; i < order.size(); ++i) {
+        sum += tree->GetItem(order[i]->item)->size;
+        if (bounds.size() < slices && sum >= total / slices * bounds.size())
+            bounds.push_back(i + 1);
     }
+    bounds.push_back(order.size());
+    std::uint64_t reported = 0;
+    const std::function<void()> report = [&] {
+        const std::uint64_t now = doneBytes.load(std::memory_order_relaxed);
+        SendDone(now - reported);
+        reported = now;
+    };
+    if (bounds.size() == 2) {
+        checkSlice(0, order.size(), transfer, report);
+        report();
+    } else {
+        std::vector<std::vector<std::uint8_t>> windows(bounds.size() - 1, std::vector<std::uint8_t>(kTransferBytes));
+        std::vector<std::thread> readers;
+        std::atomic<std::size_t> running{bounds.size() - 1};
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+            readers.emplace_back([&, k] {
+                checkSlice(bounds[k], bounds[k + 1], windows[k].data(), {});
+                --running;
+            });
+        while (running.load() != 0) {
+            if (Aborted())
+                stop = true;
+            report();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (auto& reader : readers)
+            reader.join();
+        report();
+    }
+    if (Aborted())
+        return false;
+    if (firstError) {
+        error = firstError;
+        ReportImageError(error);
+        return false;
+    }
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (bad[i])
+            differs(*order[i]);
     if (differingCount == 0)
         return true;
     std::string list;

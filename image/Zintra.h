@@ -31,6 +31,10 @@ class CJobGate;
 
 namespace image {
 
+// Volume bytes per reader when a finished image is verified: larger volumes are read back on up
+// to four threads (tests make it small).
+inline std::uint64_t verifySliceBytes = 64ull << 20;
+
 inline constexpr std::uint32_t kSectorBytes = 2048;
 inline constexpr std::uint32_t kFirstVolumeSector = 16;  // sectors 0-15, the system area, are not stored
 

@@ -119,18 +119,25 @@ TEST_F(Verify, AByteChangedBehindTheWriterFailsTheBuildNamingTheFile)
         {"a byte in the last chunk of a large one", true, 699999},
         {"a byte in its first chunk", true, 1000},
     };
-    for (const auto& c : cases) {
-        host.events.clear();
-        const std::uint32_t index = c.inLarge ? large : small;
-        EXPECT_FALSE(BuildVerified(index, c.offset)) << c.what;
-        const auto messages = host.Of(CHostEvent::Kind::Message);
-        ASSERT_EQ(messages.size(), 1u) << c.what;
-        EXPECT_EQ(messages[0].id, 62124u);
-        EXPECT_EQ(messages[0].icon, host::Icon::Error);
-        ASSERT_EQ(messages[0].args.size(), 1u);
-        EXPECT_EQ(messages[0].args[0], tree.GetItem(index)->SourcePath()) << c.what;  // that file alone
-        EXPECT_FALSE(fs.Exists(kImagePath)) << c.what;  // removed as every failed build is
+    const std::uint64_t kept = image::verifySliceBytes;
+    // Read back on this thread alone, and in several slices on threads of their own.
+    for (const std::uint64_t slice : {kept, std::uint64_t(64 * 1024)}) {
+        SCOPED_TRACE(slice);
+        image::verifySliceBytes = slice;
+        for (const auto& c : cases) {
+            host.events.clear();
+            const std::uint32_t index = c.inLarge ? large : small;
+            EXPECT_FALSE(BuildVerified(index, c.offset)) << c.what;
+            const auto messages = host.Of(CHostEvent::Kind::Message);
+            ASSERT_EQ(messages.size(), 1u) << c.what;
+            EXPECT_EQ(messages[0].id, 62124u);
+            EXPECT_EQ(messages[0].icon, host::Icon::Error);
+            ASSERT_EQ(messages[0].args.size(), 1u);
+            EXPECT_EQ(messages[0].args[0], tree.GetItem(index)->SourcePath()) << c.what;  // that file alone
+            EXPECT_FALSE(fs.Exists(kImagePath)) << c.what;  // removed as every failed build is
+        }
     }
+    image::verifySliceBytes = kept;
     // A byte past the file's length (the padding of its last sector) is no part of it.
     host.events.clear();
     EXPECT_TRUE(BuildVerified(small, 2000));
