@@ -112,7 +112,7 @@ std::vector<CEntry> Entries()
     const CText converter{CaptionIn(Language::Chinese, kConverterDialog), CaptionIn(Language::English, kConverterDialog)};
     return {
         {"applications/zintrax.desktop", Text(kTemplateStrings, 0), {}, "zintrax", "%f", kDocumentMimeType, false, false},
-        {"applications/zintrax-explorer.desktop", explorer, Text(kExploreTip), "zintrax-explorer", "/EXPLORE", nullptr,
+        {"applications/zintrax-explorer.desktop", explorer, Text(kExploreTip), "zintrax-explorer", "/EXPLORE %f", kImageMimeType,
          false, false},
         {"applications/zintrax-converter.desktop", converter, Text(kConvertTip), "zintrax-converter", "/CONVERT",
          nullptr, false, false},

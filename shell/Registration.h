@@ -16,6 +16,8 @@ inline constexpr const char* kDocumentType = "ZintraX.Document";
 inline constexpr const char* kAssistantType = "ZintraX.Assistant";
 inline constexpr const char* kDocumentMimeType = "application/x-zintrax-document";
 inline constexpr const char* kAssistantMimeType = "application/x-zintrax-assistant";
+// The desktop's own type of ISO9660 images (shared-mime-info knows it): the explorer opens them.
+inline constexpr const char* kImageMimeType = "application/x-cd-image";
 
 struct CRegistrationInfo {
     std::string program;       // the executable's full path (system code page)

@@ -28,7 +28,7 @@ TEST(DesktopFiles, EachApplicationStartsWithItsSwitch)
     };
     const auto files = shell::DesktopFiles(kProgram);
     for (const CRow& r : {CRow{"applications/zintrax.desktop", "%f", shell::kDocumentMimeType, true},
-                          CRow{"applications/zintrax-explorer.desktop", "/EXPLORE", "", true},
+                          CRow{"applications/zintrax-explorer.desktop", "/EXPLORE %f", shell::kImageMimeType, true},
                           CRow{"applications/zintrax-converter.desktop", "/CONVERT", "", true},
                           CRow{"applications/zintrax-assistant-editor.desktop", "/EDIT", "", true},
                           CRow{"applications/zintrax-assistant.desktop", "/RUN %f", shell::kAssistantMimeType, false}}) {
