@@ -16,6 +16,9 @@
 #include "components/Text.h"
 #include "core/Document.h"
 #include "core/Editing.h"
+#include "core/EmptyingWorker.h"
+#include "core/ui/EmptyFilesDlg.h"
+#include "core/ui/WaitDlg.h"
 
 namespace app {
 
@@ -25,6 +28,7 @@ constexpr std::uint32_t kMove = 32777;
 constexpr std::uint32_t kDelete = 32778;
 constexpr std::uint32_t kRename = 32834;
 constexpr std::uint32_t kUpdate = 32859;
+constexpr std::uint32_t kEmpty = 32839;
 
 constexpr std::uint32_t kNothingSelected = 61214;    // "未选择任何文件或目录！"
 constexpr std::uint32_t kDeleteEntriesQuestion = 61215;
@@ -32,6 +36,7 @@ constexpr std::uint32_t kDeleteDirectoryQuestion = 61216;
 constexpr std::uint32_t kRootNotRemoved = 61217;     // "不能去掉当前选择的对象！"
 constexpr std::uint32_t kUpdatedCount = 61336;       // "更新了 %ld 个文件（目录）的信息"
 constexpr std::uint32_t kUpdating = 61337;           // "正在更新文件信息..."
+constexpr std::uint32_t kEmptyingCaption = 61352;    // "清空文件/目录"
 
 // Editing starts on F2 (through the command) and on a click on an entry that is already selected.
 constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::SelectedClicked;
@@ -80,6 +85,7 @@ bool CEditCommandsX::OnCommand(std::uint32_t id)
         return true;
     case kRename: StartRename(); return true;
     case kUpdate: Update(); return true;
+    case kEmpty: Empty(); return true;
     default: return false;
     }
 }
@@ -97,6 +103,7 @@ bool CEditCommandsX::OnUpdateCommand(std::uint32_t id, CCommandState& state)
         state.enabled = !ListActive() || frame.List()->SelectedSlots().size() == 1;
         return true;
     case kUpdate:
+    case kEmpty:
         state.enabled = !ListActive() || !frame.List()->SelectedSlots().empty();
         return true;
     default:
@@ -216,6 +223,40 @@ void CEditCommandsX::StartMove()
     auto* drag = new QDrag(source);
     drag->setMimeData(views::EncodeDraggedSlots(dragged));
     drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void CEditCommandsX::RunBehindWaitDialog(std::uint32_t caption, std::function<void(core::CJobGate&)> worker)
+{
+    frame.Tree()->setUpdatesEnabled(false);
+    frame.List()->setUpdatesEnabled(false);
+    coreui::CWaitDlg::Run(components::Text(caption), std::move(worker), &frame);
+    frame.Tree()->setUpdatesEnabled(true);
+    frame.List()->setUpdatesEnabled(true);
+    frame.UpdateTitle();
+    frame.UpdateAllViews();
+    frame.UpdateCounts();
+}
+
+void CEditCommandsX::Empty()
+{
+    const bool list = ListActive();
+    const std::vector<std::uint32_t> entries = list ? frame.List()->SelectedSlots() : std::vector<std::uint32_t>{};
+    const std::uint32_t node = list ? 0 : frame.Tree()->CommandTarget();
+    if (list && entries.empty())
+        return;
+    if (document.settings.EmptyPrompt != 0) {
+        coreui::CEmptyFilesDlg question(document.settings, &frame);
+        if (question.exec() != QDialog::Accepted)
+            return;
+    }
+    const std::int32_t capKB = document.settings.EmptySize;
+    // The views are refreshed as a whole afterwards: the worker tells them nothing meanwhile.
+    RunBehindWaitDialog(kEmptyingCaption, [this, list, entries, node, capKB](core::CJobGate& gate) {
+        if (list)
+            core::EmptyEntries(document, entries, capKB, gate, {});
+        else
+            core::EmptyNode(document, node, false, capKB, gate, {});
+    });
 }
 
 void CEditCommandsX::Update()

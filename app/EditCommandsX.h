@@ -4,6 +4,7 @@
 // (the node last right-clicked, else the selected one), the list on its selected entries.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -12,6 +13,7 @@
 
 namespace core {
 class CDocumentX;
+class CJobGate;
 }
 
 namespace app {
@@ -29,6 +31,9 @@ public:
     void Delete();
     void StartRename();
     void Update();
+    // Empties the tree's command target or the list's selected entries behind the wait dialog,
+    // after the emptying question while EmptyPrompt is set.
+    void Empty();
     // The end of label editing with text: the disc's label for slot 0, else the item's name.
     bool Rename(std::uint32_t slot, const QString& text);
     // Ctrl+M: the drag of the selection starts without a mouse press; it follows the mouse.
@@ -40,6 +45,9 @@ public:
 private:
     bool ListActive() const;
     void Changed();
+    // Runs worker behind the wait dialog. The views are not painted meanwhile: the worker may move
+    // the tree's pool while it reads directories. Afterwards they show the tree anew.
+    void RunBehindWaitDialog(std::uint32_t caption, std::function<void(core::CJobGate&)> worker);
 
     CFrameX& frame;
     core::CDocumentX& document;

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QCheckBox>
 #include <QListView>
+#include <QRadioButton>
 #include <QMimeData>
 
 #include <chrono>
@@ -100,7 +102,14 @@ private:
         Frame().Commands().UpdateAll();
         return Frame().Commands().Action(id)->isEnabled();
     }
-    QLineEdit* Editor(QWidget* view) { return view->findChild<QLineEdit*>(); }
+    // The open edit box of view: an earlier one may still wait for its deletion, hidden.
+    QLineEdit* Editor(QWidget* view)
+    {
+        for (QLineEdit* edit : view->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                return edit;
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -212,6 +221,7 @@ private Q_SLOTS:
         editor->setText(QStringLiteral("readme.txt"));  // case only: applied
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(InRoot("readme.txt") != 0);
+        QCoreApplication::processEvents();  // the views show the new name once the edit box has gone
         QVERIFY(Doc().IsModified());
         QVERIFY(Doc().Tree().CheckInvariants());
 
@@ -222,9 +232,14 @@ private Q_SLOTS:
         editor = Editor(Frame().List()->CurrentView());
         QVERIFY(editor);
         editor->setText(QStringLiteral("B.TXT"));
-        OnNextModal([](QDialog* dialog) { dialog->reject(); });
+        bool asked = false;
+        OnNextModal([&asked](QDialog* dialog) {
+            asked = true;
+            dialog->reject();
+        });
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!Editor(Frame().List()->CurrentView()) || !Editor(Frame().List()->CurrentView())->isVisible());
+        QTRY_VERIFY(asked);
+        QTRY_VERIFY(!Editor(Frame().List()->CurrentView()));
         QVERIFY(InRoot("a.txt") != 0);
         QVERIFY(!Doc().IsModified());
 
@@ -253,7 +268,7 @@ private Q_SLOTS:
             QVERIFY(editor);
             editor->setText(QString::fromUtf8(t.typed));
             QTest::keyClick(editor, Qt::Key_Return);  // the edit box commits from the event loop
-            QTRY_VERIFY(!Editor(Frame().Tree()) || !Editor(Frame().Tree())->isVisible());
+            QTRY_VERIFY(!Editor(Frame().Tree()));
             QCOMPARE(QString::fromStdString(Doc().volumeLabel), QString::fromUtf8(t.label));
             QCOMPARE(Doc().IsModified(), t.modified);
             const auto* model = Frame().Tree()->Model();
@@ -359,6 +374,50 @@ private Q_SLOTS:
         QVERIFY(!Enabled(32777));
         SelectInTree(InRoot("sub"));
         QVERIFY(Enabled(32777));
+    }
+
+    // Emptying behind the wait dialog, after the emptying question while EmptyPrompt is set.
+    void emptyDropsSourcesAndCapsSizes()
+    {
+        Doc().settings.EmptyPrompt = 0;
+        Doc().settings.EmptySize = 0;
+        SelectInList({"a.txt"});
+        QVERIFY(Enabled(32839));
+        QVERIFY(Frame().Commands().Trigger(32839));
+        const auto* a = Doc().Tree().GetItem(InRoot("a.txt"));
+        QCOMPARE(a->size, 0u);
+        QVERIFY(a->SourcePath().empty());
+        QVERIFY(!Doc().Tree().GetItem(InRoot("b.txt"))->SourcePath().empty());
+        QVERIFY(Doc().IsModified());
+
+        // Asked: keeping the sizes, for the directory of a tree node (read from the disk first).
+        Doc().settings.EmptyPrompt = 1;
+        const std::uint32_t sub = InRoot("sub");
+        SelectInTree(sub);
+        OnNextModal([](QDialog* dialog) {
+            ControlOf<QRadioButton>(dialog, 1309)->setChecked(true);
+            ControlOf<QCheckBox>(dialog, 1321)->setChecked(true);
+            dialog->accept();
+        });
+        QCOMPARE(Frame().Tree()->CurrentDirectory(), sub);
+        QVERIFY(Frame().Commands().Trigger(32839));
+        QCOMPARE(Frame().List()->Model()->Directory(), sub);
+        QCOMPARE(Doc().settings.EmptyPrompt, 0u);
+        const auto c = Frame().List()->Model()->Slot(0);
+        QCOMPARE(Doc().Tree().GetItem(c)->size, 10u);
+        QVERIFY(Doc().Tree().GetItem(c)->SourcePath().empty());
+        QCOMPARE(Doc().settings.EmptyPrompt, 0u);
+        QCOMPARE(Doc().settings.EmptySize, -1);
+
+        // Cancelled in the question: nothing changes.
+        Doc().settings.EmptyPrompt = 1;
+        SelectInTree(0);
+        SelectInList({"b.txt"});
+        OnNextModal([](QDialog* dialog) { dialog->reject(); });
+        QVERIFY(Frame().Commands().Trigger(32839));
+        QVERIFY(!Doc().Tree().GetItem(InRoot("b.txt"))->SourcePath().empty());
+        Frame().List()->CurrentView()->selectionModel()->clearSelection();
+        QVERIFY(!Enabled(32839));
     }
 
     void updateCountsTheChangesOfTheSelection()
