@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "components/AboutDlg.h"
+#include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/MessageBox.h"
 #include "components/Text.h"
@@ -43,31 +43,6 @@ constexpr std::uint32_t kPauseTip = 61325;         // "暂停当前的操作"
 constexpr std::uint32_t kResumeTip = 61326;        // "继续当前的操作"
 constexpr int kWindowIcon = 130;
 constexpr int kBrowseIcon = 165;
-
-CConvertDlg::BrowseHook& Hook()
-{
-    static CConvertDlg::BrowseHook hook;
-    return hook;
-}
-
-QString AskFileName(QWidget* owner, const CConvertDlg::CFileRequest& request)
-{
-    QFileDialog dialog(owner, QString(), QString(), request.filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (request.save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.initialName.isEmpty())
-        dialog.selectFile(request.initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
 
 // The file dialog's filter of one type, "Paragon CD Emulator (*.CDI *.cdi)": the description
 // names its pattern already; this platform's names keep their case, so the lower-case form of the
@@ -140,11 +115,6 @@ private:
     std::uint64_t total = 0, done = 0, unsent = 0;
     int percent = -1;
 };
-
-void CConvertDlg::SetBrowseHook(BrowseHook hook)
-{
-    Hook() = std::move(hook);
-}
 
 CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
     : CDialogBase(kDialog, owner),
@@ -448,14 +418,14 @@ bool CConvertDlg::eventFilter(QObject* watched, QEvent* event)
 void CConvertDlg::BrowseSource()
 {
     const image::CImageType* row = TypeOf(sourceType);
-    CFileRequest request;
-    request.save = false;
+    components::CFileRequest request;
+    request.mode = components::CFileRequest::Mode::Open;
     if (row) {
         request.filter = FilterOf(*row);
         request.defaultSuffix = components::FromSystem(row->extension);
     }
     request.initialName = sourceName->text();
-    const QString chosen = Hook() ? Hook()(this, request) : AskFileName(this, request);
+    const QString chosen = components::ChooseFile(this, request);
     if (chosen.isEmpty())
         return;
     sourceName->setText(chosen);
@@ -465,14 +435,14 @@ void CConvertDlg::BrowseSource()
 void CConvertDlg::BrowseTarget()
 {
     const image::CImageType* row = TypeOf(targetType);
-    CFileRequest request;
-    request.save = true;
+    components::CFileRequest request;
+    request.mode = components::CFileRequest::Mode::Save;
     if (row) {
         request.filter = FilterOf(*row);
         request.defaultSuffix = components::FromSystem(row->extension);
     }
     request.initialName = targetName->text();
-    const QString chosen = Hook() ? Hook()(this, request) : AskFileName(this, request);
+    const QString chosen = components::ChooseFile(this, request);
     // Its normalisation and the state of Convert follow when the field next loses the focus.
     if (!chosen.isEmpty())
         targetName->setText(chosen);

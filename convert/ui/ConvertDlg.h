@@ -64,18 +64,6 @@ public:
     static constexpr std::uint32_t kReallyAbort = 61231;
     static constexpr std::uint32_t kReallyAbortRawInPlace = 61960;
 
-    // What a browse button asks the file dialog; the answer is the chosen path, or an empty text
-    // when the user cancelled.
-    struct CFileRequest {
-        bool save = false;      // the target's save dialog (asks before overwriting), else the source's open dialog
-        QString filter;         // one entry: the type's description with its pattern
-        QString defaultSuffix;  // the type's extension
-        QString initialName;    // what the name field holds
-    };
-    using BrowseHook = std::function<QString(QWidget* owner, const CFileRequest& request)>;
-    // Replaces the file dialogs of every converter dialog (tests); an empty hook restores them.
-    static void SetBrowseHook(BrowseHook hook);
-
     // host: the engines' host, which tells the conversion's file errors and refusals.
     explicit CConvertDlg(host::IHost& host, QWidget* owner = nullptr);
     // Destroyed while a conversion runs, it stops it (as far as it can stop) and waits for it.

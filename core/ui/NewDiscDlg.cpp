@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/Text.h"
 #include "res/ui/Images.h"
@@ -29,26 +29,6 @@ constexpr std::uint32_t kBrowseTip = 61243;           // "弹出文件浏览窗�
 constexpr std::uint32_t kTypeTip = 61284;             // "选择虚拟光驱类型"
 constexpr int kBrowseIcon = 165;
 
-CNewDiscDlg::BrowseHook& Hook()
-{
-    static CNewDiscDlg::BrowseHook hook;
-    return hook;
-}
-
-QString AskSaveName(QWidget* owner, const CNewDiscDlg::CSaveRequest& request)
-{
-    QFileDialog dialog(owner, QString(), QString(), request.filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.initialName.isEmpty())
-        dialog.selectFile(request.initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 // The file dialog's filter of one type: its description already names the pattern as
 // "(*.FCD)"; a description without it gets one.
 QString FilterOf(const image::CImageType& row)
@@ -61,11 +41,6 @@ QString FilterOf(const image::CImageType& row)
 }
 
 }  // namespace
-
-void CNewDiscDlg::SetBrowseHook(BrowseHook hook)
-{
-    Hook() = std::move(hook);
-}
 
 CNewDiscDlg::CNewDiscDlg(core::CDocumentX& docRef, const image::CImageTypeList& typesRef, Form formValue,
                          QWidget* owner)
@@ -200,13 +175,14 @@ bool CNewDiscDlg::eventFilter(QObject* watched, QEvent* event)
 void CNewDiscDlg::Browse()
 {
     const image::CImageType* row = SelectedType();
-    CSaveRequest request;
+    components::CFileRequest request;
+    request.mode = components::CFileRequest::Mode::Save;
     if (row) {
         request.filter = FilterOf(*row);
         request.defaultSuffix = components::FromSystem(row->extension);
     }
     request.initialName = fileName->text();
-    const QString chosen = Hook() ? Hook()(this, request) : AskSaveName(this, request);
+    const QString chosen = components::ChooseFile(this, request);
     if (!chosen.isEmpty())
         fileName->setText(chosen);
 }

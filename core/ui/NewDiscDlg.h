@@ -40,17 +40,6 @@ public:
     // and label, and the box is hidden.
     enum class Form { NewProject, Properties, BuildPrompt };
 
-    // What the browse button asks the save-file dialog; the answer is the chosen path, or an empty
-    // text when the user cancelled.
-    struct CSaveRequest {
-        QString filter;         // one entry: the type's description with "*." and its extension
-        QString defaultSuffix;  // the type's extension
-        QString initialName;    // what the name field holds
-    };
-    using BrowseHook = std::function<QString(QWidget* owner, const CSaveRequest& request)>;
-    // Replaces the save-file dialog for every new-disc dialog (tests); an empty hook restores it.
-    static void SetBrowseHook(BrowseHook hook);
-
     CNewDiscDlg(core::CDocumentX& doc, const image::CImageTypeList& types, Form form, QWidget* owner = nullptr);
     ~CNewDiscDlg() override;
 

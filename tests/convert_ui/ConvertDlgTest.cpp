@@ -21,6 +21,7 @@
 
 #include "components/AboutDlg.h"
 #include "components/DialogBase.h"
+#include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/MessageBox.h"
 #include "components/Text.h"
@@ -234,7 +235,7 @@ private Q_SLOTS:
         asked.clear();
         answer = host::Answer::No;
         components::DialogEnvironment().noTips = false;
-        CConvertDlg::SetBrowseHook({});
+        components::SetFileChooserHook({});
     }
     void cleanup() { Clean(); }
 
@@ -375,9 +376,9 @@ private Q_SLOTS:
         testing_support::CScriptedHost host;
         CConvertDlg dialog(host);
         ShowActive(dialog);
-        QList<CConvertDlg::CFileRequest> requests;
+        QList<components::CFileRequest> requests;
         QString answerName = QStringLiteral("/picked/源.fcd");
-        CConvertDlg::SetBrowseHook([&](QWidget*, const CConvertDlg::CFileRequest& request) {
+        components::SetFileChooserHook([&](QWidget*, const components::CFileRequest& request) {
             requests << request;
             return answerName;
         });
@@ -385,7 +386,7 @@ private Q_SLOTS:
         Type(dialog, CConvertDlg::kSourceName, QStringLiteral("start"));
         Control<QToolButton>(dialog, CConvertDlg::kSourceBrowse)->click();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].save, false);
+        QCOMPARE(requests[0].mode, components::CFileRequest::Mode::Open);
         QCOMPARE(requests[0].filter, QStringLiteral("Logicraft/IMSI/Microtest ZINTRA (*.FCD *.fcd)"));
         QCOMPARE(requests[0].defaultSuffix, QStringLiteral("FCD"));
         QCOMPARE(requests[0].initialName, QStringLiteral("start.FCD"));
@@ -395,7 +396,7 @@ private Q_SLOTS:
         answerName = QStringLiteral("/picked/目标.iso");
         Control<QToolButton>(dialog, CConvertDlg::kTargetBrowse)->click();
         QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests[1].save, true);
+        QCOMPARE(requests[1].mode, components::CFileRequest::Mode::Save);
         QCOMPARE(requests[1].filter, QStringLiteral("NounName Vapor CDROM (*.VaporCD *.vaporcd)"));
         // The chosen name is normalised when its field next loses the focus.
         QCOMPARE(Shown(dialog, CConvertDlg::kTargetName), answerName);

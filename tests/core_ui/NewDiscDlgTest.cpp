@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "core/ui/NewDiscDlg.h"
 #include "tests/core_ui/DialogChecks.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
         doc->targetImage = "/img/\xB9\xE2\xC5\xCC.VCD";  // "光盘.VCD"
         doc->volumeLabel = "\xB1\xEA\xC7\xA9";            // "标签"
     }
-    void cleanup() { CNewDiscDlg::SetBrowseHook({}); }
+    void cleanup() { components::SetFileChooserHook({}); }
 
     void ThreeForms_data()
     {
@@ -181,9 +182,9 @@ private Q_SLOTS:
 
     void BrowseAsksForTheChosenType()
     {
-        QList<CNewDiscDlg::CSaveRequest> asked;
+        QList<components::CFileRequest> asked;
         QString answer = QStringLiteral("/chosen/a.CDI");
-        CNewDiscDlg::SetBrowseHook([&](QWidget*, const CNewDiscDlg::CSaveRequest& r) {
+        components::SetFileChooserHook([&](QWidget*, const components::CFileRequest& r) {
             asked << r;
             return answer;
         });
@@ -191,6 +192,7 @@ private Q_SLOTS:
         Choose(*dialog, "CDI");
         dialog->Control<QAbstractButton>(1002)->click();
         QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].mode, components::CFileRequest::Mode::Save);
         QCOMPARE(asked[0].filter, QStringLiteral("Paragon CD Emulator (*.CDI)"));
         QCOMPARE(asked[0].defaultSuffix, QStringLiteral("CDI"));
         QCOMPARE(asked[0].initialName, QStringLiteral("/img/光盘.VCD"));

@@ -20,6 +20,7 @@
 #include "app/AssistantRunMode.h"
 #include "app/FrameX.h"
 #include "app/MainApp.h"
+#include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/MessageBox.h"
 #include "components/Text.h"
@@ -31,7 +32,7 @@
 #include "vdrive/ui/AssistantDlg.h"
 
 using vdrive::ui::CAssistantDlg;
-using Kind = CAssistantDlg::CFileRequest::Kind;
+using FileRequest = components::CFileRequest;
 
 namespace {
 
@@ -67,7 +68,7 @@ private:
     QTemporaryDir work;
     testing_support::CScriptedHost host;
     QString saveAnswer;  // what the save dialog answers
-    std::vector<Kind> asked;
+    std::vector<int> asked;  // the buttons whose file dialogs were asked
 
     QString Path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
 
@@ -77,14 +78,14 @@ private Q_SLOTS:
         host.events.clear();
         host.answers.clear();
         asked.clear();
-        CAssistantDlg::SetBrowseHook([this](QWidget*, const CAssistantDlg::CFileRequest& request) {
-            asked.push_back(request.kind);
-            return request.kind == Kind::SaveDocument ? saveAnswer : QString();
+        components::SetFileChooserHook([this](QWidget*, const FileRequest& request) {
+            asked.push_back(request.asker);
+            return request.asker == CAssistantDlg::kSave ? saveAnswer : QString();
         });
     }
     void cleanup()
     {
-        CAssistantDlg::SetBrowseHook({});
+        components::SetFileChooserHook({});
         CAssistantDlg::SetIconHook({});
     }
 
@@ -194,7 +195,7 @@ private Q_SLOTS:
             Type(dialog.Control<QLineEdit>(1204), QStringLiteral("/tmp/"));
             saveAnswer = document;
             QVERIFY(dialog.Save());
-            QCOMPARE(asked, std::vector<Kind>{Kind::SaveDocument});
+            QCOMPARE(asked, std::vector<int>{CAssistantDlg::kSave});
             QVERIFY(!dialog.Modified());
             QCOMPARE(dialog.windowTitle(), QStringLiteral("ZintraX/光盘助手 - Demo"));
             // Saved again without asking: the path is known.
@@ -228,13 +229,13 @@ private Q_SLOTS:
         QVERIFY(platform::RunAndCapture({ZINTRAX_CLI, "assistant", "new", other.toStdString(), "--type", "2", "--drive",
                                          "h", "--image", "/d/x.iso", "--command", "run.exe", "--autorun"},
                                         ignored));
-        CAssistantDlg::SetBrowseHook([&](QWidget*, const CAssistantDlg::CFileRequest& request) {
-            asked.push_back(request.kind);
-            return request.kind == Kind::OpenDocument ? other : QString();
+        components::SetFileChooserHook([&](QWidget*, const FileRequest& request) {
+            asked.push_back(request.asker);
+            return request.asker == CAssistantDlg::kOpen ? other : QString();
         });
         asked.clear();
         reopened.OpenDocument();
-        QCOMPARE(asked, std::vector<Kind>{Kind::OpenDocument});
+        QCOMPARE(asked, std::vector<int>{CAssistantDlg::kOpen});
         QCOMPARE(reopened.Control<QComboBox>(1324)->currentText(), QStringLiteral("Fantom 虚拟光驱"));
         QCOMPARE(reopened.Control<QComboBox>(1325)->currentText(), QStringLiteral("H:"));
         QCOMPARE(reopened.Control<QLineEdit>(1203)->text(), QStringLiteral("run.exe"));
@@ -302,13 +303,13 @@ private Q_SLOTS:
     void BrowseButtonsFillTheirFields()
     {
         CAssistantDlg dialog(host, platform::CRegistry::Instance());
-        std::vector<CAssistantDlg::CFileRequest> requests;
-        CAssistantDlg::SetBrowseHook([&](QWidget*, const CAssistantDlg::CFileRequest& request) {
+        std::vector<FileRequest> requests;
+        components::SetFileChooserHook([&](QWidget*, const FileRequest& request) {
             requests.push_back(request);
-            switch (request.kind) {
-            case Kind::Image: return QStringLiteral("/d/disc.fcd");
-            case Kind::Command: return QStringLiteral("/opt/my game/run.exe");
-            case Kind::Folder: return QStringLiteral("/opt/my game");
+            switch (request.asker) {
+            case CAssistantDlg::kImageBrowse: return QStringLiteral("/d/disc.fcd");
+            case CAssistantDlg::kCommandBrowse: return QStringLiteral("/opt/my game/run.exe");
+            case CAssistantDlg::kWorkDirBrowse: return QStringLiteral("/opt/my game");
             default: return QString();
             }
         });

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "components/FileChooser.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/vdrive_ui/IconFixture.h"
 #include "vdrive/ui/IconChooserDlg.h"
@@ -44,7 +45,7 @@ private:
 
 private Q_SLOTS:
     void init() { host.events.clear(); }
-    void cleanup() { CIconChooserDlg::SetBrowseHook({}); }
+    void cleanup() { components::SetFileChooserHook({}); }
 
     void ProgramShowsEveryGroupInResourceOrder()
     {
@@ -119,8 +120,8 @@ private Q_SLOTS:
         QCOMPARE(chooser.result(), int(QDialog::Rejected));  // nothing to choose: OK does nothing
 
         QString filter;
-        CIconChooserDlg::SetBrowseHook([&](QWidget*, const QString& f, const QString&) {
-            filter = f;
+        components::SetFileChooserHook([&](QWidget*, const components::CFileRequest& request) {
+            filter = request.filter;
             return QString::fromStdString(program);
         });
         QTest::mouseClick(chooser.Control<QToolButton>(CIconChooserDlg::kBrowse), Qt::LeftButton);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 
 #include "components/AboutDlg.h"
+#include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/Text.h"
 #include "res/Captions.h"
@@ -47,12 +47,6 @@ constexpr int kBrowseIcon = 165;
 constexpr int kFolderIcon = 222;
 constexpr int kButtonIconSize = 32;
 
-CAssistantDlg::BrowseHook& Browser()
-{
-    static CAssistantDlg::BrowseHook hook;
-    return hook;
-}
-
 CAssistantDlg::IconHook& IconChooser()
 {
     static CAssistantDlg::IconHook hook;
@@ -76,11 +70,6 @@ QString AsCommand(const QString& path)
 }
 
 }  // namespace
-
-void CAssistantDlg::SetBrowseHook(BrowseHook hook)
-{
-    Browser() = std::move(hook);
-}
 
 void CAssistantDlg::SetIconHook(IconHook hook)
 {
@@ -318,30 +307,24 @@ void CAssistantDlg::OnDriveText(const QString& text)
     ShowState();
 }
 
-QString CAssistantDlg::Ask(const CFileRequest& request)
+QString CAssistantDlg::Ask(int asker, const QString& filter, const QString& current)
 {
-    if (Browser())
-        return Browser()(this, request);
-    using Kind = CFileRequest::Kind;
-    if (request.kind == Kind::Folder)
-        return QFileDialog::getExistingDirectory(this, components::Text(kFolderPrompt), request.current);
-    QFileDialog dialog(this, QString(), request.current, request.filter);
-    if (request.kind == Kind::SaveDocument) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("YCD"));
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    using Mode = components::CFileRequest::Mode;
+    components::CFileRequest request;
+    request.mode = asker == kSave ? Mode::Save : asker == kWorkDirBrowse ? Mode::Folder : Mode::Open;
+    request.filter = filter;
+    request.initialName = current;
+    request.asker = asker;
+    if (request.mode == Mode::Save)
+        request.defaultSuffix = QStringLiteral("YCD");
+    if (request.mode == Mode::Folder)
+        request.caption = components::Text(kFolderPrompt);
+    return components::ChooseFile(this, request);
 }
 
 std::optional<std::string> CAssistantDlg::AskSavePath(const std::string& current)
 {
-    const QString path = Ask({CFileRequest::Kind::SaveDocument, QtFilters(components::Text(kDocumentFilter)),
-                              components::FromSystem(current)});
+    const QString path = Ask(kSave, QtFilters(components::Text(kDocumentFilter)), components::FromSystem(current));
     if (path.isEmpty())
         return std::nullopt;
     return components::ToSystem(path);
@@ -376,8 +359,8 @@ void CAssistantDlg::OpenDocument()
         ShowState();
         return;
     }
-    const QString path = Ask({CFileRequest::Kind::OpenDocument, QtFilters(components::Text(kDocumentFilter)),
-                              components::FromSystem(model.documentPath)});
+    const QString path =
+        Ask(kOpen, QtFilters(components::Text(kDocumentFilter)), components::FromSystem(model.documentPath));
     if (!path.isEmpty() && model.OpenPath(components::ToSystem(path)))
         TellUnknownType();
     ShowModel();
@@ -403,22 +386,21 @@ void CAssistantDlg::ChooseIcon()
 
 void CAssistantDlg::BrowseImage()
 {
-    const QString path =
-        Ask({CFileRequest::Kind::Image, QtFilters(components::FromUtf8(model.typeFilter)), imageEdit->text()});
+    const QString path = Ask(kImageBrowse, QtFilters(components::FromUtf8(model.typeFilter)), imageEdit->text());
     if (!path.isEmpty())
         imageEdit->setText(path);  // the edit marks the document modified
 }
 
 void CAssistantDlg::BrowseCommand()
 {
-    const QString path = Ask({CFileRequest::Kind::Command, QtFilters(components::Text(kProgramFilter)), QString()});
+    const QString path = Ask(kCommandBrowse, QtFilters(components::Text(kProgramFilter)), QString());
     if (!path.isEmpty())
         commandEdit->setText(AsCommand(path));
 }
 
 void CAssistantDlg::BrowseFolder()
 {
-    QString path = Ask({CFileRequest::Kind::Folder, QString(), workDirEdit->text()});
+    QString path = Ask(kWorkDirBrowse, QString(), workDirEdit->text());
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1Char('/')))

@@ -50,19 +50,12 @@ public:
     // The note beside the drive letter has no number of its own; its object name is this.
     static constexpr const char* kNoteName = "note";
 
-    // What a browse button or a document button asks for.
-    struct CFileRequest {
-        enum class Kind { Image, Command, Folder, OpenDocument, SaveDocument } kind;
-        QString filter;   // Qt's form
-        QString current;  // what the field or the document path holds
-    };
-    // The answer: the chosen path, or empty when the user cancelled.
-    using BrowseHook = std::function<QString(QWidget* owner, const CFileRequest& request)>;
     // The icon chooser: starts at file and index, answers the chosen file and index (none: cancelled).
+    // The file dialogs ask components::ChooseFile, each request naming the button that asks (the
+    // document's save dialog names kSave, whichever command needs the name).
     using IconHook =
         std::function<std::optional<std::pair<std::string, int>>(QWidget* owner, const std::string& file, int index)>;
-    // Replace the file dialogs and the icon chooser of every assistant dialog (tests).
-    static void SetBrowseHook(BrowseHook hook);
+    // Replaces the icon chooser of every assistant dialog (tests).
     static void SetIconHook(IconHook hook);
 
     // documentPath: the document to open (system code page), empty for a new one. Opening it
@@ -104,7 +97,8 @@ private:
     void BrowseFolder();
     void About();
     void Help();
-    QString Ask(const CFileRequest& request);
+    // The file dialog of the button or command asker: the chosen path, or empty when cancelled.
+    QString Ask(int asker, const QString& filter, const QString& current);
     std::optional<std::string> AskSavePath(const std::string& current);
 
     host::IHost& host;

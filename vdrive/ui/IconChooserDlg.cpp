@@ -1,6 +1,5 @@
 #include "vdrive/ui/IconChooserDlg.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/FileChooser.h"
 #include "components/Text.h"
 #include "platform/FileBytes.h"
 #include "res/ui/Images.h"
@@ -27,18 +27,7 @@ constexpr std::uint32_t kFilter = 61999;     // "图标文件 (*.ICO;*.EXE;*.DLL
 constexpr int kBrowseIcon = 165;
 constexpr int kCell = 56;
 
-CIconChooserDlg::BrowseHook& Hook()
-{
-    static CIconChooserDlg::BrowseHook hook;
-    return hook;
-}
-
 }  // namespace
-
-void CIconChooserDlg::SetBrowseHook(BrowseHook hook)
-{
-    Hook() = std::move(hook);
-}
 
 CIconChooserDlg::CIconChooserDlg(host::IHost& hostRef, const std::string& startFile, int index,
                                  const std::string& fallback, QWidget* owner)
@@ -170,17 +159,11 @@ void CIconChooserDlg::accept()
 
 void CIconChooserDlg::Browse()
 {
-    const QString filter = QtFilters(components::Text(kFilter));
-    const QString current = components::FromSystem(file);
-    QString chosen;
-    if (Hook()) {
-        chosen = Hook()(this, filter, current);
-    } else {
-        QFileDialog dialog(this, QString(), current, filter);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
+    components::CFileRequest request;
+    request.filter = QtFilters(components::Text(kFilter));
+    request.initialName = components::FromSystem(file);
+    request.asker = kBrowse;
+    const QString chosen = components::ChooseFile(this, request);
     if (!chosen.isEmpty() && ShowFile(components::ToSystem(chosen)))
         Select(0);
 }

@@ -30,11 +30,6 @@ public:
     static constexpr int kOk = 1;
     static constexpr int kCancel = 2;
 
-    // The open-file dialog of the browse button; the chosen path, or empty when cancelled.
-    using BrowseHook = std::function<QString(QWidget* owner, const QString& filter, const QString& current)>;
-    // Replaces the file dialog of every chooser (tests); an empty hook restores it.
-    static void SetBrowseHook(BrowseHook hook);
-
     // file and index: the document's icon; fallback: where to start when that offers no icon
     // (empty: the installed icon file). The host tells unreadable files (176) and programs whose
     // resources cannot be read (175).
