@@ -5,13 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "app/FrameX.h"
 #include "app/MainApp.h"
@@ -19,6 +17,7 @@
 #include "convert/ui/ConvertDlg.h"
 #include "core/Settings.h"
 #include "platform/Registry.h"
+#include "tests/support/ModalDialog.h"
 
 using convert::ui::CConvertDlg;
 
@@ -49,20 +48,13 @@ private Q_SLOTS:
         registry.SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "NoTips", 1);
         app::CMainApp application({shell::StartMode::Converter, {}}, {});
         bool seen = false, alone = false, hiddenFrame = false, quiet = false;
-        std::function<void(int)> look = [&](int triesLeft) {
-            auto* dialog = qobject_cast<CConvertDlg*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) {
-                if (triesLeft > 0)
-                    QTimer::singleShot(10, [&look, triesLeft] { look(triesLeft - 1); });
-                return;
-            }
+        testing_support::WhenModalShows<CConvertDlg>([&](CConvertDlg& dialog) {
             seen = true;
-            alone = dialog->Standalone() && dialog->isWindow() && dialog->parentWidget() == nullptr;
+            alone = dialog.Standalone() && dialog.isWindow() && dialog.parentWidget() == nullptr;
             hiddenFrame = application.Frame() && !application.Frame()->isVisible();
-            quiet = dialog->Control(CConvertDlg::kSourceType)->toolTip().isEmpty();
-            dialog->reject();
-        };
-        QTimer::singleShot(0, [&look] { look(400); });
+            quiet = dialog.Control(CConvertDlg::kSourceType)->toolTip().isEmpty();
+            dialog.reject();
+        });
         QCOMPARE(application.Run(), 0);
         QVERIFY(seen);
         QVERIFY(alone);

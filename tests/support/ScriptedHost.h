@@ -124,6 +124,15 @@ public:
                 out.push_back(e);
         return out;
     }
+    // The numbers of the messages shown, in order.
+    std::vector<std::uint32_t> MessageIds() const
+    {
+        std::vector<std::uint32_t> ids;
+        for (const auto& e : events)
+            if (e.kind == CHostEvent::Kind::Message)
+                ids.push_back(e.id);
+        return ids;
+    }
 
 private:
     host::Answer Next(host::Answer byDefault)

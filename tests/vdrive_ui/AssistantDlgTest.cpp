@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -26,6 +25,7 @@
 #include "components/Text.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/ScriptedHost.h"
 #include "tests/vdrive_ui/IconFixture.h"
 #include "vdrive/AssistantRecord.h"
@@ -35,15 +35,6 @@ using vdrive::ui::CAssistantDlg;
 using FileRequest = components::CFileRequest;
 
 namespace {
-
-std::vector<std::uint32_t> Messages(const testing_support::CScriptedHost& host)
-{
-    std::vector<std::uint32_t> ids;
-    for (const auto& e : host.events)
-        if (e.kind == testing_support::CHostEvent::Kind::Message)
-            ids.push_back(e.id);
-    return ids;
-}
 
 // What `zintrax-cli assistant show` reads from the document, one "name\tvalue" line each.
 QString Shown(const QString& document)
@@ -176,7 +167,7 @@ private Q_SLOTS:
                 QTest::keyClicks(dialog.Control<QComboBox>(1325)->lineEdit(), c.drive);
             QVERIFY(!dialog.Save());
             QVERIFY(!dialog.SaveAs());
-            QCOMPARE(Messages(host), (std::vector<std::uint32_t>{c.messages[0], c.messages[0]}));
+            QCOMPARE(host.MessageIds(), (std::vector<std::uint32_t>{c.messages[0], c.messages[0]}));
             QVERIFY(asked.empty());  // nothing asked, nothing written
         }
     }
@@ -251,7 +242,7 @@ private Q_SLOTS:
         fixture::WriteAll(Path("later.YCD").toStdString(), vdrive::PackRecord(later));
         host.events.clear();
         CAssistantDlg unknown(host, platform::CRegistry::Instance(), Path("later.YCD").toStdString());
-        QCOMPARE(Messages(host), std::vector<std::uint32_t>{61989});
+        QCOMPARE(host.MessageIds(), std::vector<std::uint32_t>{61989});
         QCOMPARE(host.events[0].args, std::vector<std::string>{"9"});
         QCOMPARE(unknown.Control<QLineEdit>(1326)->text(), QStringLiteral("/d/later.iso"));
 
@@ -259,7 +250,7 @@ private Q_SLOTS:
         std::ofstream(Path("junk.YCD").toStdString()) << "junk";
         host.events.clear();
         CAssistantDlg junk(host, platform::CRegistry::Instance(), Path("junk.YCD").toStdString());
-        QCOMPARE(Messages(host), std::vector<std::uint32_t>{173});
+        QCOMPARE(host.MessageIds(), std::vector<std::uint32_t>{173});
         QCOMPARE(junk.windowTitle(), QStringLiteral("ZintraX/光盘助手 - 无标题"));
     }
 
@@ -280,7 +271,7 @@ private Q_SLOTS:
         dialog.New();
         QCOMPARE(dialog.Control<QLineEdit>(1203)->text(), QStringLiteral("gone.exe"));
         dialog.New();
-        QCOMPARE(Messages(host), (std::vector<std::uint32_t>{172, 172}));
+        QCOMPARE(host.MessageIds(), (std::vector<std::uint32_t>{172, 172}));
         QCOMPARE(dialog.Control<QLineEdit>(1203)->text(), QString());
         QCOMPARE(dialog.Control<QLineEdit>(1204)->text(), QString());
         QVERIFY(!dialog.Control<QCheckBox>(1211)->isChecked());
@@ -297,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         QTest::mouseClick(dialog.Control<QPushButton>(2), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(Messages(host), (std::vector<std::uint32_t>{172, 172}));
+        QCOMPARE(host.MessageIds(), (std::vector<std::uint32_t>{172, 172}));
     }
 
     void BrowseButtonsFillTheirFields()
@@ -375,21 +366,14 @@ private Q_SLOTS:
         app::CMainApp application({shell::StartMode::AssistantEditor, document.toStdString()}, {});
         bool seen = false, alone = false, hiddenFrame = false;
         QString image, title;
-        std::function<void(int)> look = [&](int triesLeft) {
-            auto* dialog = qobject_cast<CAssistantDlg*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) {
-                if (triesLeft > 0)
-                    QTimer::singleShot(10, [&look, triesLeft] { look(triesLeft - 1); });
-                return;
-            }
+        testing_support::WhenModalShows<CAssistantDlg>([&](CAssistantDlg& dialog) {
             seen = true;
-            alone = dialog->Standalone() && dialog->parentWidget() == nullptr;
+            alone = dialog.Standalone() && dialog.parentWidget() == nullptr;
             hiddenFrame = application.Frame() && !application.Frame()->isVisible();
-            image = dialog->Control<QLineEdit>(1326)->text();
-            title = dialog->windowTitle();
-            dialog->reject();
-        };
-        QTimer::singleShot(0, [&look] { look(400); });
+            image = dialog.Control<QLineEdit>(1326)->text();
+            title = dialog.windowTitle();
+            dialog.reject();
+        });
         QCOMPARE(application.Run(), 0);
         QVERIFY(seen);
         QVERIFY(alone);

@@ -25,15 +25,6 @@ QColor CentreOf(const QListWidget* grid, int row)
     return picture.isNull() ? QColor() : QColor(picture.pixel(16, 16));
 }
 
-std::vector<std::uint32_t> Messages(const testing_support::CScriptedHost& host)
-{
-    std::vector<std::uint32_t> ids;
-    for (const auto& e : host.events)
-        if (e.kind == testing_support::CHostEvent::Kind::Message)
-            ids.push_back(e.id);
-    return ids;
-}
-
 }  // namespace
 
 class IconChooserTest : public QObject {
@@ -66,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QCOMPARE(chooser.Selected(), 3);
         QCOMPARE(chooser.File(), program);
-        QVERIFY(Messages(host).empty());
+        QVERIFY(host.MessageIds().empty());
 
         // Each cell is what StoreIcon stores for its number.
         std::vector<std::vector<vdrive::CIconImage>> icons;
@@ -137,7 +128,7 @@ private Q_SLOTS:
             Q_EMIT edit->editingFinished();
             QCOMPARE(chooser.IconCount(), 0);
         }
-        QCOMPARE(Messages(host), (std::vector<std::uint32_t>{175, 176, 61998}));
+        QCOMPARE(host.MessageIds(), (std::vector<std::uint32_t>{175, 176, 61998}));
     }
 };
 
