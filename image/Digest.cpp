@@ -18,23 +18,25 @@ std::uint64_t Rotl(std::uint64_t x, int r)
     return (x << r) | (x >> (64 - r));
 }
 
-// Little-endian loads; one machine load each on a little-endian host.
-std::uint64_t Load64(const std::uint8_t* p)
+// A little-endian load of 4 or 8 bytes; one machine load on a little-endian host.
+template <class T>
+T Load(const std::uint8_t* p)
 {
-    std::uint64_t v;
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+    T v;
     std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(T) == 8)
+            v = __builtin_bswap64(v);
+        else
+            v = __builtin_bswap32(v);
+    }
     return v;
 }
 
-std::uint32_t Load32(const std::uint8_t* p)
+std::uint64_t Load64(const std::uint8_t* p)
 {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap32(v);
-    return v;
+    return Load<std::uint64_t>(p);
 }
 
 std::uint64_t Round(std::uint64_t lane, std::uint64_t input)
@@ -47,14 +49,20 @@ std::uint64_t Merge(std::uint64_t h, std::uint64_t lane)
     return (h ^ Round(0, lane)) * kPrime1 + kPrime4;
 }
 
+// One 32-byte stripe into the four lanes, wherever the caller keeps them.
+void RoundStripe(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3, const std::uint8_t* p)
+{
+    v0 = Round(v0, Load64(p));
+    v1 = Round(v1, Load64(p + 8));
+    v2 = Round(v2, Load64(p + 16));
+    v3 = Round(v3, Load64(p + 24));
+}
+
 }  // namespace
 
 void CDigest64::Stripe(const std::uint8_t* p)
 {
-    lanes[0] = Round(lanes[0], Load64(p));
-    lanes[1] = Round(lanes[1], Load64(p + 8));
-    lanes[2] = Round(lanes[2], Load64(p + 16));
-    lanes[3] = Round(lanes[3], Load64(p + 24));
+    RoundStripe(lanes[0], lanes[1], lanes[2], lanes[3], p);
 }
 
 void CDigest64::Add(const std::uint8_t* data, std::size_t n)
@@ -74,12 +82,8 @@ void CDigest64::Add(const std::uint8_t* data, std::size_t n)
     // The lanes in registers for the bulk of the data.
     if (n >= 32) {
         std::uint64_t v0 = lanes[0], v1 = lanes[1], v2 = lanes[2], v3 = lanes[3];
-        for (; n >= 32; data += 32, n -= 32) {
-            v0 = Round(v0, Load64(data));
-            v1 = Round(v1, Load64(data + 8));
-            v2 = Round(v2, Load64(data + 16));
-            v3 = Round(v3, Load64(data + 24));
-        }
+        for (; n >= 32; data += 32, n -= 32)
+            RoundStripe(v0, v1, v2, v3, data);
         lanes[0] = v0, lanes[1] = v1, lanes[2] = v2, lanes[3] = v3;
     }
     if (n != 0)
@@ -111,7 +115,7 @@ std::uint64_t CDigest64::Value() const
     for (; n >= 8; p += 8, n -= 8)
         h = Rotl(h ^ Round(0, Load64(p)), 27) * kPrime1 + kPrime4;
     if (n >= 4) {
-        h = Rotl(h ^ (static_cast<std::uint64_t>(Load32(p)) * kPrime1), 23) * kPrime2 + kPrime3;
+        h = Rotl(h ^ (static_cast<std::uint64_t>(Load<std::uint32_t>(p)) * kPrime1), 23) * kPrime2 + kPrime3;
         p += 4;
         n -= 4;
     }
