@@ -126,15 +126,8 @@ public:
 
     bool Parse(std::istream& in)
     {
-        std::string line;
-        for (lineNo = 1; std::getline(in, line); ++lineNo) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty() || line[0] == '#')
-                continue;
-            if (!ParseLine(SplitTabs(line)))
-                return false;
-        }
+        if (!ForEachLine(in, [this](const std::string& line) { return ParseLine(SplitTabs(line)); }))
+            return false;
         if (!EndBlock())
             return false;
         if (commands.empty() || keys.empty() || menus.empty() || toolbars.empty())
@@ -348,6 +341,23 @@ private:
         return true;
     }
 
+    // Hands each line of in that is neither empty nor a comment, without its carriage return, to
+    // handle; false at the first line it refuses. lineNo counts the lines for Fail.
+    template <class Handle>
+    bool ForEachLine(std::istream& in, Handle handle)
+    {
+        std::string line;
+        for (lineNo = 1; std::getline(in, line); ++lineNo) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (!handle(line))
+                return false;
+        }
+        return true;
+    }
+
     std::string CommandTable(const char* name, bool english) const;
     std::string MenuTables(const char* suffix, bool english) const;
 
@@ -369,12 +379,7 @@ bool Parser::ParseEnglish(std::istream& in, const char* filePath)
 {
     path = filePath;
     hasEnglish = true;
-    std::string line;
-    for (lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    return ForEachLine(in, [this](const std::string& line) {
         const std::vector<std::string> f = SplitTabs(line);
         std::string text;
         if (f[0] == "command") {
@@ -408,8 +413,8 @@ bool Parser::ParseEnglish(std::istream& in, const char* filePath)
         } else {
             return Fail("unknown line \"" + f[0] + "\"");
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 std::string Parser::CommandTable(const char* name, bool english) const
