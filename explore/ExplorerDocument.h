@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/JobGate.h"
 #include "image/ImageTypeList.h"
 
 namespace explore {
@@ -84,6 +86,15 @@ public:
     // they are characters of their own in the code page, become "_"; "." becomes "_", ".." "__".
     static std::string SafeName(std::string_view name);
 
+    // For an extraction run on a worker thread. Checkpoint is passed before each entry and after
+    // each chunk of a file; once it fails the extraction stops (-1 or false, nothing told) with
+    // ExtractCancelled set, and the file it was writing is removed, so only whole files remain.
+    // extractProgress is called on the worker before each file (its path, bytes so far 0) and
+    // after each chunk (bytes of that file written so far).
+    core::CJobGate* extractGate = nullptr;
+    std::function<void(const std::string& path, std::uint64_t written)> extractProgress;
+    bool ExtractCancelled() const { return extractCancelled; }
+
     core::CDiscTreeE& Tree() { return tree; }
     const core::CDiscTreeE& Tree() const { return tree; }
     const image::CZintra* Engine() const { return engine.get(); }
@@ -130,6 +141,7 @@ private:
     // Joliet file records by extent (high half) and size (low half); read when first needed.
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> jolietRecords;
     bool jolietTreeRead = false;
+    bool extractCancelled = false;
 };
 
 }  // namespace explore

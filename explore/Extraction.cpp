@@ -78,6 +78,14 @@ public:
     int Items(std::span<const std::uint32_t> items, platform::IDirectory& folder);
 
 private:
+    // False once the extraction's gate was aborted: the extraction is cancelled.
+    bool Proceed()
+    {
+        if (doc.extractGate == nullptr || doc.extractGate->Checkpoint())
+            return true;
+        doc.extractCancelled = true;
+        return false;
+    }
     std::string UniqueName(CFolderNames& names, const std::string& safe, const platform::IDirectory& folder);
 
     CDocumentE& doc;
@@ -103,6 +111,8 @@ int CExtraction::Items(std::span<const std::uint32_t> items, platform::IDirector
         names.Reserve(safeNames.emplace_back(CDocumentE::SafeName(doc.tree.GetItem(e)->Name())));
     int count = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!Proceed())
+            return -1;
         const std::uint32_t e = items[i];
         const std::string name = UniqueName(names, safeNames[i], folder);
         if (!doc.tree.GetItem(e)->IsDirectory()) {
@@ -145,6 +155,8 @@ bool CExtraction::File(std::uint32_t file, platform::IDirectory& folder, const s
     const core::CExplorerFields& f = doc.tree.Fields(file);
     std::uint64_t left = f.priorSize != 0 ? f.priorSize : item.size;  // the image still holds the old data
     doc.ShowStatusText(kExtractingText, folder.Path() + name);
+    if (doc.extractProgress)
+        doc.extractProgress(folder.Path() + name, 0);
     if (left != 0 && item.extent < 16) {
         doc.ReportDamage(kDamagedText);
         return false;
@@ -187,6 +199,15 @@ bool CExtraction::File(std::uint32_t file, platform::IDirectory& folder, const s
         written += n;
         left -= n;
         at += got;
+        if (doc.extractProgress)
+            doc.extractProgress(folder.Path() + name, written);
+        if (left > 0 && !Proceed()) {
+            // Cancelled half-way: the partial file goes, so that every file left is whole.
+            output.reset();
+            if (!folder.RemoveFile(name, error))
+                doc.host.ReportFileError(error, host::Icon::Warning);
+            return false;
+        }
     }
     if (!output->Close(error)) {
         doc.host.ReportFileError(error, host::Icon::Error);
@@ -240,18 +261,21 @@ std::unique_ptr<platform::IDirectory> OpenFolder(host::IHost& host, std::string_
 
 bool CDocumentE::ExtractFile(std::uint32_t file, std::string_view folder)
 {
+    extractCancelled = false;
     const auto handle = OpenFolder(host, folder);
     return handle && CExtraction(*this).File(file, *handle, SafeName(tree.GetItem(file)->Name()));
 }
 
 int CDocumentE::ExtractDirectory(std::uint32_t directory, std::string_view folder)
 {
+    extractCancelled = false;
     const auto handle = OpenFolder(host, folder);
     return handle ? CExtraction(*this).Directory(directory, *handle) : -1;
 }
 
 int CDocumentE::ExtractItems(std::span<const std::uint32_t> items, std::string_view folder)
 {
+    extractCancelled = false;
     const auto handle = OpenFolder(host, folder);
     return handle ? CExtraction(*this).Items(items, *handle) : -1;
 }

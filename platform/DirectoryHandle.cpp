@@ -104,6 +104,15 @@ public:
         return true;
     }
 
+    bool RemoveFile(std::string_view name, CFileError& error) override
+    {
+        if (unlinkat(fd, NativePath(name).c_str(), 0) != 0) {
+            error = MakeFileError(errno, path + std::string(name));
+            return false;
+        }
+        return true;
+    }
+
     const std::string& Path() const override { return path; }
 
 private:
@@ -142,6 +151,10 @@ public:
     bool SetFileTime(std::string_view name, const CLocalTime& time, CFileError& error) override
     {
         return fs.SetFileTime(path + std::string(name), time, error);
+    }
+    bool RemoveFile(std::string_view name, CFileError& error) override
+    {
+        return fs.Delete(path + std::string(name), error);
     }
     const std::string& Path() const override { return path; }
 

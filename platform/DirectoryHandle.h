@@ -34,6 +34,8 @@ public:
     // Sets the last access and last write times of the entry name to a local time; a link of that
     // name would get its own times, its target none.
     [[nodiscard]] virtual bool SetFileTime(std::string_view name, const CLocalTime& time, CFileError& error) = 0;
+    // Removes the file name from this directory (a link of that name itself, never its target).
+    [[nodiscard]] virtual bool RemoveFile(std::string_view name, CFileError& error) = 0;
     // The directory's path (system code page) with a final "/": with a name after it, the path
     // that messages and status texts show for the entry.
     virtual const std::string& Path() const = 0;

@@ -166,6 +166,47 @@ TEST_F(Extraction, ItemsFromSeveralDirectoriesShareOneFolder)
     EXPECT_EQ(Text("/out/ONE/F.TXT"), "from one");
 }
 
+TEST_F(Extraction, ACancelledExtractionLeavesOnlyWholeFiles)
+{
+    const std::string big(300000, 'b');  // several chunks
+    File(0, "A.TXT", "before");
+    File(0, "BIG.BIN", big);
+    File(0, "C.TXT", "after");
+    File(Dir(0, "SUB"), "D.TXT", "below");
+    Build(image);
+    ASSERT_TRUE(document.LoadFromPath(image, true));
+    document.ReadDirectory(0, true);
+
+    core::CJobGate gate;
+    std::vector<std::string> reported;
+    document.extractGate = &gate;
+    document.extractProgress = [&](const std::string& path, std::uint64_t written) {
+        if (written == 0)
+            reported.push_back(path);
+        if (path == "/out/BIG.BIN" && written >= 65536)
+            gate.Abort();  // as Cancel does, between two chunks of the file
+    };
+    EXPECT_EQ(document.ExtractDirectory(0, "/out/"), -1);
+    EXPECT_TRUE(document.ExtractCancelled());
+    EXPECT_EQ(Text("/out/A.TXT"), "before");
+    EXPECT_FALSE(fs.Exists("/out/BIG.BIN"));  // the file being written is removed
+    EXPECT_FALSE(fs.Exists("/out/C.TXT"));
+    EXPECT_FALSE(fs.Exists("/out/SUB"));
+    EXPECT_EQ(reported, (std::vector<std::string>{"/out/A.TXT", "/out/BIG.BIN"}));
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Message), 0u);  // a cancel is no error to tell
+    EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u);
+
+    // The next extraction with an open gate runs through and clears the mark.
+    core::CJobGate open;
+    document.extractGate = &open;
+    reported.clear();
+    EXPECT_EQ(document.ExtractDirectory(0, "/again/"), 4);
+    EXPECT_FALSE(document.ExtractCancelled());
+    EXPECT_EQ(Text("/again/BIG.BIN"), big);
+    EXPECT_EQ(Text("/again/SUB/D.TXT"), "below");
+    EXPECT_EQ(reported.size(), 4u);
+}
+
 // The image on the real disk, extracted into a real folder that already holds links.
 class ExtractionIntoLinks : public Extraction {
 protected:

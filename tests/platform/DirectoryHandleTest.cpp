@@ -145,6 +145,27 @@ TEST_F(DirectoryHandle, StaysOnItsDirectoryWhenThePathChanges)
     EXPECT_FALSE(fs::exists(dir / "outside/late"));
 }
 
+TEST_F(DirectoryHandle, RemovesAFileOrALinkItselfInsideItsDirectory)
+{
+    // The target is moved away after it was opened and a link takes its path: the removal still
+    // happens in the opened directory, and removing a link leaves what it points to.
+    dir.Write("target/made", "x");
+    fs::create_symlink(dir / "outside/victim", dir / "target/link");
+    fs::rename(dir / "target", dir / "moved");
+    fs::create_directory_symlink(dir / "outside", dir / "target");
+    dir.Write("outside/made", "not this one");
+    CFileError error;
+    EXPECT_TRUE(target->RemoveFile("made", error));
+    EXPECT_TRUE(target->RemoveFile("link", error));
+    EXPECT_FALSE(fs::exists(dir / "moved/made"));
+    EXPECT_FALSE(fs::is_symlink(dir / "moved/link"));
+    EXPECT_EQ(Slurp(dir / "outside/made"), "not this one");
+    EXPECT_EQ(Slurp(dir / "outside/victim"), "precious");
+    EXPECT_FALSE(target->RemoveFile("missing", error));
+    EXPECT_EQ(error.cause, FileErrorCause::NotFound);
+    EXPECT_EQ(error.path, dir / "target/missing");
+}
+
 TEST(DirectoryHandleOpen, FollowsTheChosenPathButNeedsADirectory)
 {
     CTempDir dir;
@@ -181,6 +202,8 @@ TEST(DirectoryHandleOpen, PathFileSystemsGetAHandleOverTheirOwnOperations)
     EXPECT_TRUE(memory.IsDirectory("/out/d"));
     EXPECT_EQ(memory.Contents("/out/d/f"), (std::vector<std::uint8_t>{'m', 'e', 'm'}));
     EXPECT_TRUE(sub->SetFileTime("f", {2000, 1, 1, 0, 0, 0}, error));
+    EXPECT_TRUE(sub->RemoveFile("f", error));
+    EXPECT_FALSE(memory.Exists("/out/d/f"));
 }
 
 }  // namespace
