@@ -224,6 +224,13 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
     dataStart = engine->dataStart;
     sectorSize = engine->sectorSize;
     userDataOffset = engine->userDataOffset;
+    {
+        // A sound image's directories take less than the image; its probes read each at most once.
+        std::uint64_t length = 0;
+        platform::CFileError ignored;
+        (void)engine->imageFile->GetLength(length, ignored);
+        probeSectorsLeft = 4 * (length / std::max<std::uint32_t>(sectorSize, 1)) + 1024;
+    }
     tree.GetItem(0)->extent = engine->firstDirSector;
     tree.Fields(0).jolietExtent = engine->jolietRoot;
     volumeLabel = engine->GetLabel();
@@ -251,6 +258,8 @@ void CDocumentE::Close()
     damageReported = false;
     readFailed = false;
     directorySectors.clear();
+    subdirectoryProbes.clear();
+    probeSectorsLeft = 0;
     jolietRecords.clear();
     jolietTreeRead = false;
 }
@@ -324,13 +333,27 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
 
 bool CDocumentE::HasSubdirectory(std::uint32_t extent)
 {
+    if (const auto known = subdirectoryProbes.find(extent); known != subdirectoryProbes.end())
+        return known->second;
+    if (probeSectorsLeft == 0)
+        return true;
     CDirectoryWalk walk{*this};
-    if (!walk.Start(extent))
-        return false;
-    while (const std::uint8_t* record = walk.Next())
-        if (!IsDotRecord(record) && (record[25] & 2) != 0)
-            return true;
-    return false;
+    bool found = false;
+    if (walk.Start(extent)) {
+        while (const std::uint8_t* record = walk.Next()) {
+            if (!IsDotRecord(record) && (record[25] & 2) != 0) {
+                found = true;
+                break;
+            }
+            if (walk.sector - extent >= probeSectorsLeft) {  // out of budget: reading will tell
+                found = true;
+                break;
+            }
+        }
+    }
+    probeSectorsLeft -= std::min<std::uint64_t>(probeSectorsLeft, std::uint64_t(walk.sector - extent) + 1);
+    subdirectoryProbes.emplace(extent, found);
+    return found;
 }
 
 // ---- the Joliet tree ----------------------------------------------------------------------

@@ -142,6 +142,12 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> jolietRecords;
     bool jolietTreeRead = false;
     bool extractCancelled = false;
+    // Whether a directory extent holds a subdirectory, as probed before (the expand buttons), and
+    // the sectors all probes of this open may read: many entries pointing at long or overlapping
+    // directories would otherwise cost entries times the image. Past the budget a directory is
+    // taken to have subdirectories, and reading it when it is opened decides.
+    std::unordered_map<std::uint32_t, bool> subdirectoryProbes;
+    std::uint64_t probeSectorsLeft = 0;
 };
 
 }  // namespace explore

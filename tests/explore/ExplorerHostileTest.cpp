@@ -77,6 +77,33 @@ TEST_F(ExplorerHostile, OverlappingDirectoriesAreDamage)
     EXPECT_EQ(document.Tree().GetItem(Child(0, "OUTSIDE"))->scanState, core::kRead);
 }
 
+// Six hundred entries whose directories overlap, each reaching to the end of the volume: probing
+// each for a subdirectory (the expand buttons) would read them all, entries times the image. The
+// probes share a budget of a few times the image; past it an entry shows its button unprobed and
+// reading it when it is opened decides.
+TEST_F(ExplorerHostile, SubdirectoryProbesStayWithinABudget)
+{
+    constexpr std::uint32_t kEntries = 600, kRoot = 18, kRootSectors = 12, kFirst = kRoot + kRootSectors;
+    hostile::CIsoSketch iso(kFirst + kEntries);
+    iso.Descriptor(16, 1, kRoot);
+    iso.Terminator(17);
+    std::size_t at = iso.Directory(kRoot, kRoot, kRootSectors * hostile::kSector);
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string id = "D" + std::to_string(1000 + i);
+        if (at % hostile::kSector + 40 > hostile::kSector)  // no record crosses a sector
+            at = (at / hostile::kSector + 1) * hostile::kSector;
+        at = iso.Entry(kRoot, at, id, kFirst + i, hostile::kSector, true);
+        iso.Directory(kFirst + i, kRoot, (kEntries - i) * hostile::kSector);
+    }
+    fs.SetContents("/img/probes.iso", iso.Bytes());
+    ASSERT_TRUE(document.LoadFromPath("/img/probes.iso", true));
+    EXPECT_EQ(document.Tree().GetItem(Child(0, "D1000"))->scanState, core::kUnread);  // probed: none below
+    const std::uint32_t last = Child(0, "D1599");
+    EXPECT_EQ(document.Tree().GetItem(last)->scanState, core::kUnreadWithSubdirs);  // past the budget
+    EXPECT_EQ(document.ReadDirectory(last, false), 0u);
+    EXPECT_FALSE(document.DamageFound());
+}
+
 // The primary tree sorts "AA" before "A_B", the Joliet tree "a_b" before "aa": a new size of AA
 // reaches AA's records in both trees and nothing of A_B's, in every container with a volume at
 // a sector boundary and in a plain image.
