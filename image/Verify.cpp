@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Bytes.h"
 #include "image/Digest.h"
 #include "image/TransferBuffer.h"
 #include "image/Zintra.h"
@@ -29,7 +30,7 @@ constexpr std::size_t kMostNamed = 20;  // files named in the message; the rest 
 
 std::uint32_t Le32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return core::GetLe32(core::At<4>(p));
 }
 
 struct CFound {
