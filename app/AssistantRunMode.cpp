@@ -8,7 +8,7 @@
 #include "app/QtHost.h"
 #include "components/DialogBase.h"
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/ui/Images.h"
 #include "vdrive/Assistant.h"
 
@@ -62,7 +62,7 @@ bool RunAssistantWithMessages(const std::string& path, const vdrive::CDriveServi
 {
     (void)UseProgramLanguage();
     components::SetMessageBoxTitle(components::Text(kAssistantTitle));
-    components::DialogEnvironment().windowIcon = resui::Icon(131);
+    components::DialogEnvironment().windowIcon = res::ui::Icon(131);
     CRunModeHost host;
     return vdrive::RunAssistant(path, host, services);
 }

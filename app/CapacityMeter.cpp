@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QProgressBar>
 
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/Settings.h"
 #include "platform/Registry.h"
 

@@ -11,7 +11,7 @@
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
 #include "components/DialogBase.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "components/ToolBarEx.h"
 #include "image/Zintra.h"
 

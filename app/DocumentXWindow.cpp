@@ -9,7 +9,7 @@
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
 #include "components/DialogBase.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "components/ToolBarEx.h"
 #include "core/AddContent.h"
 #include "core/ui/NewDiscDlg.h"
@@ -189,7 +189,7 @@ void CDocumentXWindow::NewProject()
 {
     if (!SaveModified())
         return;
-    coreui::CNewDiscDlg dialog(document, types, coreui::CNewDiscDlg::Form::NewProject, frame);
+    core::ui::CNewDiscDlg dialog(document, types, core::ui::CNewDiscDlg::Form::NewProject, frame);
     if (dialog.exec() != QDialog::Accepted)
         return;
     document.New();
@@ -202,7 +202,7 @@ void CDocumentXWindow::NewProject()
 
 bool CDocumentXWindow::DiscProperties()
 {
-    coreui::CNewDiscDlg dialog(document, types, coreui::CNewDiscDlg::Form::Properties, frame);
+    core::ui::CNewDiscDlg dialog(document, types, core::ui::CNewDiscDlg::Form::Properties, frame);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (frame)
@@ -218,7 +218,7 @@ void CDocumentXWindow::Build()
         return;
     }
     if (document.targetImage.empty()) {
-        coreui::CNewDiscDlg dialog(document, types, coreui::CNewDiscDlg::Form::BuildPrompt, frame);
+        core::ui::CNewDiscDlg dialog(document, types, core::ui::CNewDiscDlg::Form::BuildPrompt, frame);
         if (dialog.exec() != QDialog::Accepted)
             return;
         if (frame)
@@ -305,7 +305,7 @@ void CDocumentXWindow::AddFiles()
 
 void CDocumentXWindow::AddEmptyDirectory()
 {
-    coreui::CNewFolderDlg dialog(coreui::CNewFolderDlg::Form::Directory, frame);
+    core::ui::CNewFolderDlg dialog(core::ui::CNewFolderDlg::Form::Directory, frame);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (core::AddEmptyDirectory(document, dialog.Name()))
@@ -314,7 +314,7 @@ void CDocumentXWindow::AddEmptyDirectory()
 
 void CDocumentXWindow::AddEmptyFile()
 {
-    coreui::CNewFolderDlg dialog(coreui::CNewFolderDlg::Form::File, frame);
+    core::ui::CNewFolderDlg dialog(core::ui::CNewFolderDlg::Form::File, frame);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (core::AddEmptyFile(document, dialog.Name(), dialog.Size()))

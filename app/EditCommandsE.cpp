@@ -14,7 +14,7 @@
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "explore/ExplorerDocument.h"
 
 namespace app {

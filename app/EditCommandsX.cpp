@@ -13,7 +13,7 @@
 #include "app/views/DiscTreeModel.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/Document.h"
 #include "core/Editing.h"
 #include "core/EmptyingWorker.h"
@@ -229,7 +229,7 @@ void CEditCommandsX::RunBehindWaitDialog(std::uint32_t caption, std::function<vo
 {
     frame.Tree()->setUpdatesEnabled(false);
     frame.List()->setUpdatesEnabled(false);
-    coreui::CWaitDlg::Run(components::Text(caption), std::move(worker), &frame);
+    core::ui::CWaitDlg::Run(components::Text(caption), std::move(worker), &frame);
     frame.Tree()->setUpdatesEnabled(true);
     frame.List()->setUpdatesEnabled(true);
     frame.UpdateTitle();
@@ -245,7 +245,7 @@ void CEditCommandsX::Empty()
     if (list && entries.empty())
         return;
     if (document.settings.EmptyPrompt != 0) {
-        coreui::CEmptyFilesDlg question(document.settings, &frame);
+        core::ui::CEmptyFilesDlg question(document.settings, &frame);
         if (question.exec() != QDialog::Accepted)
             return;
     }

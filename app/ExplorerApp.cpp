@@ -36,7 +36,7 @@ bool CExplorerApp::Start()
     documentWindow = std::make_unique<CDocumentEWindow>(*document, *host);
     documentWindow->SetRecentFileHook([this](const std::string& path) { recent.Add(path); });
     frame = std::make_unique<CFrameE>(*documentWindow, this);
-    frame->setWindowIcon(resui::Icon(129));
+    frame->setWindowIcon(res::ui::Icon(129));
     ConnectHost(*host, *frame, *document);
     if (!frame->Create())
         return false;

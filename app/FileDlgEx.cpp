@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "explore/ExplorerDocument.h"
 
 namespace app {

@@ -17,7 +17,7 @@
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
 #include "components/AboutDlg.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "components/ToolBarEx.h"
 #include "platform/Process.h"
 

@@ -7,7 +7,7 @@
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/Settings.h"
 #include "explore/ExplorerDocument.h"
 #include "platform/Registry.h"

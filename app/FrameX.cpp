@@ -10,7 +10,7 @@
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/Document.h"
 #include "core/Settings.h"
 #include "platform/Registry.h"

@@ -8,7 +8,7 @@
 #include "app/QtHost.h"
 #include "app/WindowedApp.h"
 #include "app/views/TreeView.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "convert/ui/ConvertDlg.h"
 #include "core/Document.h"
 #include "platform/CodePage.h"
@@ -44,7 +44,7 @@ bool CMainApp::Start()
     documentWindow = std::make_unique<CDocumentXWindow>(*document, *host);
     documentWindow->SetRecentFileHook([this](const std::string& path) { AddRecent(path); });
     frame = std::make_unique<CFrameX>(*documentWindow, this);
-    frame->setWindowIcon(resui::Icon(128));
+    frame->setWindowIcon(res::ui::Icon(128));
     ConnectHost(*host, *frame, *document);
     if (!frame->Create())
         return false;

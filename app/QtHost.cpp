@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/ui/RenameDlg.h"
 
 namespace app {
@@ -44,7 +44,7 @@ host::Answer CQtHost::ShowFileError(const platform::CFileError& error, host::But
 void CQtHost::AskRename(host::CRenameRequest& request)
 {
     OnUserThread([&] {
-        coreui::CRenameDlg dialog(request, owner);
+        core::ui::CRenameDlg dialog(request, owner);
         dialog.exec();
     });
 }

@@ -26,7 +26,7 @@ void PrepareWindowedApp(const QString& title, int iconId)
     // language) speak the program's language, whatever the desktop's.
     (void)UseProgramLanguage();
     components::SetMessageBoxTitle(title);
-    components::DialogEnvironment().windowIcon = resui::Icon(iconId);
+    components::DialogEnvironment().windowIcon = res::ui::Icon(iconId);
     SetUpIconTheme();
 }
 

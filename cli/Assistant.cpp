@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "platform/CodePage.h"
 #include "platform/FileBytes.h"
 #include "platform/Registry.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "cli/Interrupt.h"
 #include "core/DiskContent.h"
 #include "image/ImageTypeList.h"

@@ -7,7 +7,7 @@
 
 #include "cli/BuildImage.h"
 #include "cli/CliHost.h"
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "cli/Interrupt.h"
 #include "convert/ConvertJob.h"
 #include "image/ImageTypeList.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "cli/ImagePaths.h"
 #include "explore/ExplorerDocument.h"
 #include "platform/CodePage.h"

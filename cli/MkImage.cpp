@@ -6,7 +6,7 @@
 
 #include "cli/BuildImage.h"
 #include "cli/CliHost.h"
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "platform/CodePage.h"
 
 namespace cli {

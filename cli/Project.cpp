@@ -7,7 +7,7 @@
 
 #include "cli/BuildImage.h"
 #include "cli/CliHost.h"
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "core/Document.h"
 #include "core/Settings.h"
 #include "platform/CodePage.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
-#include "cli/Commands.h"
+#include "cli/Subcommands.h"
 #include "platform/CodePage.h"
 #include "vdrive/Assistant.h"
 

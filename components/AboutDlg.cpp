@@ -5,7 +5,7 @@
 
 #include "components/AnimatedPicture.h"
 #include "components/StaticLink.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/ui/Images.h"
 
 namespace components {
@@ -45,10 +45,10 @@ CAboutDlg::CAboutDlg(QWidget* owner) : CDialogBase(kResource, owner)
     const QRect placed = place(description, wanted);
 
     auto* emblem = Numbered(new CAnimatedPicture(this), kEmblem);
-    (void)emblem->LoadGif(resui::Gif(kEmblemGif));
+    (void)emblem->LoadGif(res::ui::Gif(kEmblemGif));
     place(emblem, box(7, 7, 43, 43));
     auto* banner = Numbered(new CAnimatedPicture(this), kBanner);
-    (void)banner->LoadGif(resui::Gif(kBannerGif));
+    (void)banner->LoadGif(res::ui::Gif(kBannerGif));
     place(banner, box(42, 7, 166, 17));
 
     pushedDown = placed.height() - wanted.height();

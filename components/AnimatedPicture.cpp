@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "components/gif/GifFrames.h"
+#include "res/gif/GifFrames.h"
 
 namespace components {
 

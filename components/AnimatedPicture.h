@@ -1,5 +1,5 @@
 #pragma once
-// A picture that plays a GIF: the stream is cut into its frames (components/gif), Qt decodes each
+// A picture that plays a GIF: the stream is cut into its frames (res/gif), Qt decodes each
 // one, and a timer on the window's own thread shows them in turn, each for its delay, until the
 // picture is stopped or destroyed. Showing from the window's thread keeps every widget call on the
 // thread that owns the widget, as Qt requires.

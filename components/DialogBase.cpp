@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "components/Text.h"
+#include "components/QtText.h"
 
 namespace components {
 

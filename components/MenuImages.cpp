@@ -59,7 +59,7 @@ bool SetCommandImage(QAction* action, int command)
 {
     if (!action || command <= 0)
         return false;
-    const QIcon image = resui::CommandIcon(command);
+    const QIcon image = res::ui::CommandIcon(command);
     if (image.isNull())
         return false;
     action->setIcon(image);

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "platform/Process.h"
 
 namespace components {

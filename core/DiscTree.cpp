@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/DiskContent.h"
-#include "core/Text.h"
+#include "core/NameText.h"
 #include "platform/DirectoryList.h"
 
 namespace core {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/Text.h"
+#include "core/NameText.h"
 #include "platform/DirectoryList.h"
 
 namespace core {

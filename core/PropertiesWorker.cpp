@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/Text.h"
+#include "core/NameText.h"
 
 namespace core {
 

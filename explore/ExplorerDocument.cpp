@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Bytes.h"
-#include "core/Text.h"
+#include "core/NameText.h"
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"

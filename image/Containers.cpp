@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Bytes.h"
-#include "core/Text.h"
+#include "core/NameText.h"
 #include "image/TransferBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "image/Containers.h"
-#include "core/Text.h"
+#include "core/NameText.h"
 
 namespace image {
 

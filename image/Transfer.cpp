@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/Bytes.h"
-#include "core/Text.h"
+#include "core/NameText.h"
 #include "image/TransferBuffer.h"
 #include "image/Zintra.h"
 

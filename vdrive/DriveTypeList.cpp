@@ -1,6 +1,6 @@
 #include "vdrive/DriveTypeList.h"
 
-#include "core/Text.h"
+#include "core/NameText.h"
 #include "res/Strings.h"
 #include "vdrive/VdriverLoop.h"
 

@@ -1,8 +1,8 @@
 #include "app/commands/CommandSet.h"
 
 #include "components/MenuImages.h"
-#include "components/Text.h"
-#include "res/Commands.h"
+#include "components/QtText.h"
+#include "res/CommandTable.h"
 #include "res/ui/Images.h"
 
 #include <QAction>
@@ -138,7 +138,7 @@ QAction* CCommandSet::MakeAction(std::uint32_t id)
     action->setToolTip(components::TooltipOf(id));
     // Buttons show this text while a command has no picture.
     action->setIconText(components::TooltipOf(id));
-    action->setIcon(resui::CommandIcon(static_cast<int>(id)));
+    action->setIcon(res::ui::CommandIcon(static_cast<int>(id)));
     action->setShortcutContext(Qt::WindowShortcut);
     if (command && command->check != res::CommandCheck::None)
         action->setCheckable(true);

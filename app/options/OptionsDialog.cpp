@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/Captions.h"
 
 namespace app {

@@ -21,7 +21,7 @@ CDiscTreeModel::CDiscTreeModel(CDiscSource sourceArg, QObject* parentObject)
     : QAbstractItemModel(parentObject), source(std::move(sourceArg))
 {
     // The program's own disc, once it is drawn; until then the desktop's.
-    discIcon = resui::DiscIcon();
+    discIcon = res::ui::DiscIcon();
     if (discIcon.isNull())
         discIcon = ThemeIcon("media-optical", QStyle::SP_DriveCDIcon);
     // A selected or expanded folder shows open. A theme's icon takes no added pixmaps, so the

@@ -32,7 +32,7 @@ constexpr int kReferenceGlyph = 12;
 
 QIcon Arrow(Qt::SortOrder order)
 {
-    QIcon icon = resui::Icon(order == Qt::AscendingOrder ? kAscendingIcon : kDescendingIcon);
+    QIcon icon = res::ui::Icon(order == Qt::AscendingOrder ? kAscendingIcon : kDescendingIcon);
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(order == Qt::AscendingOrder ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown);
     return icon;
@@ -535,7 +535,7 @@ void CMarkedEntryDelegate::initStyleOption(QStyleOptionViewItem* option, const Q
     both.fill(Qt::transparent);
     {
         QPainter painter(&both);
-        resui::Icon(205 + state).paint(&painter, QRect(0, iconSize.height() - mark, mark, mark));
+        res::ui::Icon(205 + state).paint(&painter, QRect(0, iconSize.height() - mark, mark, mark));
         option->icon.paint(&painter, QRect(mark, 0, iconSize.width(), iconSize.height()));
     }
     option->icon = QIcon(both);

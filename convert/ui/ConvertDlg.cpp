@@ -23,7 +23,7 @@
 #include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/Captions.h"
 #include "res/ui/Images.h"
 
@@ -130,10 +130,10 @@ CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
         if (running)
             Cancel();
     });
-    const QIcon windowIcon = resui::Icon(kWindowIcon);
+    const QIcon windowIcon = res::ui::Icon(kWindowIcon);
     if (!windowIcon.isNull())
         setWindowIcon(windowIcon);
-    const QIcon browseIcon = resui::Icon(kBrowseIcon);
+    const QIcon browseIcon = res::ui::Icon(kBrowseIcon);
     const auto browseButton = [&](int id) {
         auto* button = Numbered(new QToolButton(this), id);
         if (browseIcon.isNull())
@@ -299,7 +299,7 @@ void CConvertDlg::FillTypes(components::CIconComboBox* combo)
     for (const image::CImageType& row : types.Rows()) {
         if (!row.Writable())
             continue;
-        combo->InsertItem(-1, resui::Icon(static_cast<int>(row.icon & 0xFFFF)), components::FromSystem(row.description),
+        combo->InsertItem(-1, res::ui::Icon(static_cast<int>(row.icon & 0xFFFF)), components::FromSystem(row.description),
                           QString());
     }
     combo->setCurrentIndex(-1);

@@ -10,10 +10,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/Captions.h"
 
-namespace coreui {
+namespace core::ui {
 
 CEmptyFilesDlg::CEmptyFilesDlg(core::CSettings& settingsRef, QWidget* owner)
     : CDialogBase(kDialog, owner), settings(settingsRef)
@@ -68,4 +68,4 @@ void CEmptyFilesDlg::accept()
     CDialogBase::accept();
 }
 
-}  // namespace coreui
+}  // namespace core::ui

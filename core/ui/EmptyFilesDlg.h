@@ -9,7 +9,7 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-namespace coreui {
+namespace core::ui {
 
 class CEmptyFilesDlg : public components::CDialogBase {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     QCheckBox* doNotAsk;
 };
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -13,10 +13,10 @@
 
 #include "components/FileChooser.h"
 #include "components/IconComboBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/ui/Images.h"
 
-namespace coreui {
+namespace core::ui {
 
 namespace {
 
@@ -49,7 +49,7 @@ CNewDiscDlg::CNewDiscDlg(core::CDocumentX& docRef, const image::CImageTypeList& 
     fileName = Numbered(new QLineEdit(this), kFileName);
     fileName->setMinimumWidth(FromDialogUnits(150, 0).width());
     auto* browse = Numbered(new QToolButton(this), kBrowse);
-    const QIcon browseIcon = resui::Icon(kBrowseIcon);
+    const QIcon browseIcon = res::ui::Icon(kBrowseIcon);
     if (browseIcon.isNull())
         browse->setText(QStringLiteral("..."));
     else
@@ -128,7 +128,7 @@ void CNewDiscDlg::FillTypes()
     for (const image::CImageType& row : types.Rows()) {
         if (!row.Writable())
             continue;
-        const int at = typeList->InsertItem(-1, resui::Icon(static_cast<int>(row.icon & 0xFFFF)),
+        const int at = typeList->InsertItem(-1, res::ui::Icon(static_cast<int>(row.icon & 0xFFFF)),
                                             components::FromSystem(row.description), QString());
         if (selected < 0 && image::CImageTypeList::EndsWithExtension(row, proposed))
             selected = at;
@@ -198,4 +198,4 @@ void CNewDiscDlg::accept()
     CDialogBase::accept();
 }
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -23,7 +23,7 @@ namespace components {
 class CIconComboBox;
 }
 
-namespace coreui {
+namespace core::ui {
 
 class CNewDiscDlg : public components::CDialogBase {
     Q_OBJECT
@@ -67,4 +67,4 @@ private:
     QWidget* typePopup;
 };
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -11,11 +11,11 @@
 #include <limits>
 
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/DiscItem.h"
 #include "res/Captions.h"
 
-namespace coreui {
+namespace core::ui {
 
 namespace {
 
@@ -99,4 +99,4 @@ void CNewFolderDlg::accept()
     CDialogBase::accept();
 }
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -10,7 +10,7 @@
 
 class QLineEdit;
 
-namespace coreui {
+namespace core::ui {
 
 class CNewFolderDlg : public components::CDialogBase {
     Q_OBJECT
@@ -38,4 +38,4 @@ private:
     std::uint32_t size = 0;
 };
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "core/DiscItem.h"
 #include "res/Captions.h"
 
-namespace coreui {
+namespace core::ui {
 
 namespace {
 
@@ -104,4 +104,4 @@ void CRenameDlg::Replace()
     done(kReplaced);
 }
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -11,7 +11,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-namespace coreui {
+namespace core::ui {
 
 class CRenameDlg : public components::CDialogBase {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     QPushButton* ok;
 };
 
-}  // namespace coreui
+}  // namespace core::ui

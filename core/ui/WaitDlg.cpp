@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 
-namespace coreui {
+namespace core::ui {
 
 CWaitDlg::CWaitDlg(const QString& caption, Worker work, QWidget* owner)
     : components::CDialogBase(kResource, owner), worker(std::move(work))
@@ -99,4 +99,4 @@ bool CWaitDlg::Run(const QString& caption, Worker work, QWidget* owner)
     return dialog.exec() == QDialog::Accepted;
 }
 
-}  // namespace coreui
+}  // namespace core::ui

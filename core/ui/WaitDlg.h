@@ -14,7 +14,7 @@
 
 class QCloseEvent;
 
-namespace coreui {
+namespace core::ui {
 
 class CWaitDlg : public components::CDialogBase {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
     bool asking = false;
 };
 
-}  // namespace coreui
+}  // namespace core::ui

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "components/MessageBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 
 namespace image::ui {
 

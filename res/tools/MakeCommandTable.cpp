@@ -456,7 +456,7 @@ std::string Parser::Generate() const
     std::ostringstream out;
     out << "// Generated from commands.txt" << (hasEnglish ? " and commands_en.txt" : "")
         << "; edit those files instead.\n"
-           "#include \"res/Commands.h\"\n\n"
+           "#include \"res/CommandTable.h\"\n\n"
            "namespace res::detail {\n\n"
            "namespace {\n\n";
     out << CommandTable("kCommands", false) << CommandTable("kCommandsEn", true);

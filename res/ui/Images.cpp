@@ -9,10 +9,10 @@
 // program that asks for a picture. Q_INIT_RESOURCE must stand outside any namespace.
 static void InitImageResources()
 {
-    Q_INIT_RESOURCE(zintrax_images);
+    Q_INIT_RESOURCE(zintrax_pictures);
 }
 
-namespace resui {
+namespace res::ui {
 namespace {
 
 struct CNamedPicture {
@@ -154,4 +154,4 @@ QByteArray Gif(int id)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-}  // namespace resui
+}  // namespace res::ui

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QIcon>
 
-namespace resui {
+namespace res::ui {
 
 // Icon by its resource number: 128 builder, 129 explorer, 130 converter, 131 assistant, 148/149 sort arrows, 155-160 image
 // types, 165 browse, 205-207 the explorer's change marks. A null icon for an unknown number.
@@ -17,4 +17,4 @@ QIcon CommandIcon(int command);
 // The bytes of GIF resource id (216, 217); empty when there is none.
 QByteArray Gif(int id);
 
-}  // namespace resui
+}  // namespace res::ui

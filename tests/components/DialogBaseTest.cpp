@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "components/DialogBase.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 
 using components::CDialogBase;
 using components::DialogEnvironment;

@@ -8,7 +8,7 @@
 #include "components/AboutDlg.h"
 #include "components/AnimatedPicture.h"
 #include "components/StaticLink.h"
-#include "tests/components/GifBytes.h"
+#include "tests/res/GifBytes.h"
 
 using components::CAnimatedPicture;
 

@@ -1,5 +1,5 @@
 #include "res/Captions.h"
-#include "res/Commands.h"
+#include "res/CommandTable.h"
 #include "res/Language.h"
 #include "res/Strings.h"
 

@@ -3,7 +3,7 @@
 // message, a file filter or a menu. A string added to one table only shows up here.
 
 #include "res/Captions.h"
-#include "res/Commands.h"
+#include "res/CommandTable.h"
 #include "res/Strings.h"
 
 #include <gtest/gtest.h>

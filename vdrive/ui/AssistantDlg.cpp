@@ -15,7 +15,7 @@
 #include "components/AboutDlg.h"
 #include "components/FileChooser.h"
 #include "components/IconComboBox.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "res/Captions.h"
 #include "res/ui/Images.h"
 #include "vdrive/ui/FileFilters.h"
@@ -80,12 +80,12 @@ CAssistantDlg::CAssistantDlg(host::IHost& hostRef, platform::CRegistry& registry
                              QWidget* owner)
     : CDialogBase(kDialog, owner), host(hostRef), model(hostRef, registry)
 {
-    const QIcon windowIcon = resui::Icon(kWindowIcon);
+    const QIcon windowIcon = res::ui::Icon(kWindowIcon);
     if (!windowIcon.isNull())
         setWindowIcon(windowIcon);
     const auto browseButton = [&](int id, int icon) {
         auto* button = Numbered(new QToolButton(this), id);
-        button->setIcon(resui::Icon(icon));
+        button->setIcon(res::ui::Icon(icon));
         return button;
     };
     const auto button = [&](int id) {
@@ -237,7 +237,7 @@ bool CAssistantDlg::Modified() const
 void CAssistantDlg::FillTypes()
 {
     for (const CDriveType& type : model.Types().Entries())
-        typeBox->InsertItem(-1, resui::Icon(static_cast<int>(type.icon)), components::FromUtf8(type.label), QString());
+        typeBox->InsertItem(-1, res::ui::Icon(static_cast<int>(type.icon)), components::FromUtf8(type.label), QString());
     typeBox->setMaxVisibleItems(static_cast<int>(model.Types().Entries().size()));
     typeBox->setCurrentIndex(-1);
 }

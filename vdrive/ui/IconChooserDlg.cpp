@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "components/FileChooser.h"
-#include "components/Text.h"
+#include "components/QtText.h"
 #include "platform/FileBytes.h"
 #include "res/ui/Images.h"
 #include "vdrive/ui/FileFilters.h"
@@ -35,7 +35,7 @@ CIconChooserDlg::CIconChooserDlg(host::IHost& hostRef, const std::string& startF
 {
     fileEdit = Numbered(new QLineEdit(this), kFile);
     browseButton = Numbered(new QToolButton(this), kBrowse);
-    browseButton->setIcon(resui::Icon(kBrowseIcon));
+    browseButton->setIcon(res::ui::Icon(kBrowseIcon));
     grid = Numbered(new QListWidget(this), kIcons);
     grid->setViewMode(QListView::IconMode);
     grid->setFlow(QListView::LeftToRight);

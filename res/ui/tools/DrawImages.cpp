@@ -1029,7 +1029,7 @@ int main(int argc, char** argv)
     for (const QString& file : files)
         qrc += "        <file>" + file.toUtf8() + "</file>\n";
     qrc += "    </qresource>\n</RCC>\n";
-    if (!WriteFile(root.filePath("zintrax_images.qrc"), qrc))
+    if (!WriteFile(root.filePath("zintrax_pictures.qrc"), qrc))
         return 1;
 
     const int preview = int(args.indexOf("--preview"));
