@@ -456,4 +456,23 @@ std::string DescribeDifferences(const CTree& expected, const CTree& actual)
     return head.str() + s.str();
 }
 
+CToolReading ReadWithTool(CToolCommand command, CListingParser parse, const std::string& image, const CTempDir& work)
+{
+    CToolReading reading;
+    reading.folder = work / "out";
+    std::filesystem::create_directory(reading.folder);
+    reading.run = RunTool(command(image, reading.folder));
+    if (reading.run.started)
+        reading.tree = parse ? parse(reading.run.out) : SnapshotDisk(reading.folder);
+    return reading;
+}
+
+CTree AsShownBy(CTree expected, CListingParser parse)
+{
+    if (parse)
+        for (auto& [path, entry] : expected)
+            entry.digest.reset();
+    return expected;
+}
+
 }  // namespace interop

@@ -79,4 +79,18 @@ CTree MapNames(const CTree& tree, CNameMap map);
 // have one; flags when both sides have them.
 std::string DescribeDifferences(const CTree& expected, const CTree& actual);
 
+// A reader tool run over an image: an extracting tool writes into `folder` (and the tree is what it
+// wrote), a listing tool prints what `parse` reads.
+struct CToolReading {
+    CRunResult run;
+    CTree tree;
+    std::string folder;
+};
+using CToolCommand = std::vector<std::string> (*)(const std::string& image, const std::string& directory);
+using CListingParser = CTree (*)(const std::string& out);
+CToolReading ReadWithTool(CToolCommand command, CListingParser parse, const std::string& image, const CTempDir& work);
+
+// The expected side for a tool: a listing shows no contents, so the digests go.
+CTree AsShownBy(CTree expected, CListingParser parse);
+
 }  // namespace interop

@@ -148,8 +148,8 @@ std::string DescribeAttributeDifferences(const fs::path& source, const fs::path&
 struct CReader {
     const char* name;
     const char* program;
-    std::vector<std::string> (*command)(const std::string& image, const std::string& directory);
-    CTree (*parse)(const std::string& out);  // null for extracting tools
+    CToolCommand command;
+    CListingParser parse;  // null for extracting tools
     CNameMap names;
     bool attributes;  // an extracting tool that keeps modes and times (from the Rock Ridge entries)
     CNameMap shown = nullptr;  // what the tool makes of a name, applied to the expected side only
@@ -204,22 +204,16 @@ TEST_P(JolietRockRidgeReadBack, AgreesWithSourceTree)
     ASSERT_EQ(corpus.build.exitCode, 0) << corpus.build.out << corpus.build.err;
 
     CTempDir work;
-    const std::string out = work / "out";
-    fs::create_directory(out);
-    const CRunResult run = RunTool(reader.command(corpus.image.native(), out));
-    ASSERT_TRUE(run.started) << run.err;
-    CTree actual = reader.parse ? reader.parse(run.out) : SnapshotDisk(out);
-    CTree expected = corpus.expected;
-    if (reader.parse)
-        for (auto& [path, entry] : expected)
-            entry.digest.reset();
+    const CToolReading reading = ReadWithTool(reader.command, reader.parse, corpus.image.native(), work);
+    ASSERT_TRUE(reading.run.started) << reading.run.err;
+    CTree expected = AsShownBy(corpus.expected, reader.parse);
     if (reader.shown)
         expected = MapNames(expected, reader.shown);
-    EXPECT_EQ(DescribeDifferences(MapNames(expected, reader.names), MapNames(actual, reader.names)), "")
-        << reader.program << " exit code " << run.exitCode << "\n"
-        << run.err.substr(0, 2000);
+    EXPECT_EQ(DescribeDifferences(MapNames(expected, reader.names), MapNames(reading.tree, reader.names)), "")
+        << reader.program << " exit code " << reading.run.exitCode << "\n"
+        << reading.run.err.substr(0, 2000);
     if (reader.attributes) {
-        EXPECT_EQ(DescribeAttributeDifferences(corpus.source, out), "");
+        EXPECT_EQ(DescribeAttributeDifferences(corpus.source, reading.folder), "");
     }
 }
 

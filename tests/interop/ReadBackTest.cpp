@@ -214,8 +214,8 @@ struct CReader {
     const char* name;
     const char* program;
     // Extracting tools write into the directory; listing tools print what the parser reads.
-    std::vector<std::string> (*command)(const std::string& image, const std::string& directory);
-    CTree (*parse)(const std::string& out);  // null for extracting tools
+    CToolCommand command;
+    CListingParser parse;  // null for extracting tools
     CNameMap names;
 };
 
@@ -266,18 +266,12 @@ TEST_P(ReadBack, AgreesWithSourceTree)
     ASSERT_EQ(corpus.build.exitCode, 0) << corpus.build.out << corpus.build.err;
 
     CTempDir work;
-    const std::string out = work / "out";
-    fs::create_directory(out);
-    const CRunResult run = RunTool(reader.command(corpus.image.native(), out));
-    ASSERT_TRUE(run.started) << run.err;
-    CTree actual = reader.parse ? reader.parse(run.out) : SnapshotDisk(out);
-    CTree expected = corpus.expected;
-    if (reader.parse)  // listings show no content
-        for (auto& [path, entry] : expected)
-            entry.digest.reset();
-    EXPECT_EQ(DescribeDifferences(MapNames(expected, reader.names), MapNames(actual, reader.names)), "")
-        << reader.program << " exit code " << run.exitCode << "\n"
-        << run.err.substr(0, 2000);
+    const CToolReading reading = ReadWithTool(reader.command, reader.parse, corpus.image.native(), work);
+    ASSERT_TRUE(reading.run.started) << reading.run.err;
+    const CTree expected = AsShownBy(corpus.expected, reader.parse);  // listings show no content
+    EXPECT_EQ(DescribeDifferences(MapNames(expected, reader.names), MapNames(reading.tree, reader.names)), "")
+        << reader.program << " exit code " << reading.run.exitCode << "\n"
+        << reading.run.err.substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ReadBack, ::testing::ValuesIn(kReaders),
