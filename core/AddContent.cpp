@@ -27,8 +27,9 @@ bool CurrentHasChildren(CDocumentX& doc)
 FillResult FillFrom(std::string_view path, CDiscItem& record, host::IHost& host)
 {
     record = CDiscItem{};
-    if (!record.SetSourcePath(path)) {  // a project file could not hold it
-        host.ReportFileError({platform::FileErrorCause::PathTooLong, std::string(path), 0}, host::Icon::Warning);
+    const std::string full = FullSourcePath(path);
+    if (!record.SetSourcePath(full)) {  // a project file could not hold it
+        host.ReportFileError({platform::FileErrorCause::PathTooLong, full, 0}, host::Icon::Warning);
         return FillResult::Missing;
     }
     return FillFromDisk(record, host);

@@ -1,6 +1,7 @@
 #include "core/DiskContent.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -56,6 +57,45 @@ void AddChildNames(const CDiscTree& tree, std::uint32_t parent, std::unordered_s
 }
 
 }  // namespace
+
+std::string FullSourcePath(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    std::string joined;
+    if (path.front() != '/') {
+        std::error_code failed;
+        const std::filesystem::path current = std::filesystem::current_path(failed);
+        if (failed || current.native().empty() || current.native().front() != '/')
+            return std::string(path);
+        joined = platform::SystemPath(current.native());
+        joined += '/';
+        joined += path;
+        path = joined;
+    }
+    // The code page's characters never hold a "/" or a "." byte, so components split by bytes.
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        start = end + 1;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+    }
+    if (parts.empty())
+        return "/";
+    std::string full;
+    full.reserve(path.size());
+    for (const std::string_view part : parts) {
+        full += '/';
+        full += part;
+    }
+    return full;
+}
 
 CListingNames::CListingNames(const CDiscTree& tree, std::uint32_t parent, const std::vector<platform::CDirEntry>& entries)
     : listing(entries)
@@ -121,7 +161,7 @@ FillResult FillFromDisk(CDiscItem& record, host::IHost& host)
 {
     platform::CDirEntry entry;
     platform::CFileError error;
-    if (!platform::GetEntry(record.SourcePath(), entry, error))
+    if (!platform::GetEntry(FullSourcePath(record.SourcePath()), entry, error))
         return FillResult::Missing;
     CDiscItem made;
     if (const auto refused = MakeRecord(entry, made)) {
@@ -139,7 +179,7 @@ std::uint32_t ScanDirectory(CDiscTree& tree, std::uint32_t index, std::string_vi
     tree.GetItem(index)->scanState = kRead;
     std::vector<platform::CDirEntry> entries;
     platform::CFileError error;
-    if (!platform::ListDirectory(path, [&](const platform::CDirEntry& e) { return entries.push_back(e), true; }, error))
+    if (!platform::ListDirectory(FullSourcePath(path), [&](const platform::CDirEntry& e) { return entries.push_back(e), true; }, error))
         return 0;
     std::uint32_t count = 0;
     std::vector<std::uint32_t> added;

@@ -14,8 +14,15 @@ namespace core {
 
 enum class FillResult { Missing, File, Directory };
 
-// Fills record from the file or directory named by its source path. Missing when the path does not
-// exist, or when the record cannot hold it (the host was told why); record is then not to be inserted.
+// A source path as the tree keeps it (system code page): full, from the file system's root, with
+// empty, "." and ".." components worked out from the text alone, so a symbolic link on the way stays
+// as it was named. A relative path is taken from the working directory, which a project outlives;
+// it is left as given only when there is no working directory to go by. "" stays "".
+std::string FullSourcePath(std::string_view systemPath);
+
+// Fills record from the file or directory named by its source path (made full: FullSourcePath).
+// Missing when the path does not exist, or when the record cannot hold it (the host was told why);
+// record is then not to be inserted.
 // A directory is probed: scan state -1 when it holds a subdirectory, else 0.
 FillResult FillFromDisk(CDiscItem& record, host::IHost& host);
 
@@ -51,9 +58,9 @@ bool SettleDiskName(const CDiscTree& tree, std::uint32_t parent, CDiscItem& reco
 // shortened (it was not renamed); else the item's own name.
 std::string FullName(const CDiscTree& tree, std::uint32_t index);
 
-// Reads the disk directory at path into the tree under index (which becomes read), each entry probed
-// as in FillFromDisk, named as CListingNames settles and inserted with the conflict check when
-// checkConflicts is set. The tree keeps a path too long for a record when it keepsLongPaths. Returns the
+// Reads the disk directory at path (made full: FullSourcePath) into the tree under index (which
+// becomes read), each entry probed as in FillFromDisk, named as CListingNames settles and inserted
+// with the conflict check when checkConflicts is set. The tree keeps a path too long for a record when it keepsLongPaths. Returns the
 // number of entries handed to Insert (also those it skipped); 0 when the directory cannot be listed.
 // shortened (when given) receives the number of names that were shortened.
 std::uint32_t ScanDirectory(CDiscTree& tree, std::uint32_t index, std::string_view path, bool checkConflicts,

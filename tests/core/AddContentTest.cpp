@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/DiskContent.h"
 #include "platform/Clock.h"
 #include "tests/core/TreeHelpers.h"
 #include "tests/platform/TempDir.h"
@@ -152,6 +154,45 @@ TEST_F(AddContent, DroppingTheSameFileTwiceGivesTwoItems)
     EXPECT_EQ(Child("sub").scanState, core::kUnreadWithSubdirs);
     EXPECT_EQ(Child("sub").firstChild, 0u);
     EXPECT_FALSE(core::AddDropped(doc, Names{}));
+}
+
+// Paths as typed or handed over relative to the working directory are stored full and worked out
+// by their text: the project is read again from anywhere, and "." or ".." never become names.
+TEST_F(AddContent, EveryWayInStoresFullSourcePaths)
+{
+    struct CWorkingDirectory {  // put back however the test ends
+        std::filesystem::path before = std::filesystem::current_path();
+        ~CWorkingDirectory() { std::filesystem::current_path(before); }
+    } restore;
+    std::filesystem::current_path(dir / "data");
+    const std::string here = std::filesystem::current_path().native();  // as the system names it
+    const std::string base = here.substr(0, here.rfind('/'));
+    struct Case {
+        const char* name;
+        std::function<bool(core::CDocumentX&)> add;
+        const char* item;    // the child of the root to look at
+        std::string source;  // its stored source path
+    };
+    const Case cases[] = {
+        {"directory", [](auto& d) { return core::AddDirectory(d, "./sub/deeper/../"); }, "sub", here + "/sub"},
+        {"the working directory", [](auto& d) { return core::AddDirectory(d, "."); }, "data", here},
+        {"files", [](auto& d) { return core::AddFiles(d, "..//one/.", Names{"a.txt"}); }, "a.txt", base + "/one/a.txt"},
+        {"contents", [](auto& d) { return core::AddDirectoryContents(d, "../two"); }, "b.txt", base + "/two/b.txt"},
+        {"dropped", [](auto& d) { return core::AddDropped(d, Names{"flat/./d.txt"}); }, "d.txt", here + "/flat/d.txt"},
+        {"above the root", [&](auto& d) { return core::AddDirectory(d, "/../.." + base + "/empty"); }, "empty",
+         base + "/empty"},
+    };
+    for (const Case& c : cases) {
+        core::CDocumentX fresh(host);
+        EXPECT_TRUE(c.add(fresh)) << c.name;
+        const std::uint32_t item = ChildNamed(fresh.Tree(), 0, c.item);
+        ASSERT_NE(item, 0u) << c.name << ": " << testing::PrintToString(ChildNames(fresh.Tree(), 0));
+        EXPECT_EQ(fresh.Tree().GetItem(item)->SourcePath(), c.source) << c.name;
+    }
+    EXPECT_EQ(core::FullSourcePath(""), "");
+    EXPECT_EQ(core::FullSourcePath("/"), "/");
+    EXPECT_EQ(core::FullSourcePath("/a/../.."), "/");
+    EXPECT_EQ(core::FullSourcePath("//a//b/"), "/a/b");
 }
 
 TEST_F(AddContent, MadeUpItemsHaveNoSourceAndAreDatedNow)
