@@ -263,6 +263,20 @@ bool CDiscTree::EnsureCapacity(std::uint32_t n, std::int32_t directories, std::i
     return true;
 }
 
+bool CDiscTree::ResizePool(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t head)
+{
+    try {
+        pool.resize(n);
+    } catch (const std::bad_alloc&) {
+        host.ShowMessage(kOutOfMemoryText, host::Buttons::Ok, host::Icon::Error);
+        return false;
+    }
+    directoryCount = directories;
+    fileCount = files;
+    freeHead = head;
+    return true;
+}
+
 template <class Prepare, class Recurse>
 void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recurse)
 {
@@ -308,16 +322,16 @@ void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recu
     activeReads.pop_back();
 }
 
-void CDiscTree::SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6], bool recursive, CancelFlag cancel)
+void CDiscTree::SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6], bool recursive, CJobGate* gate)
 {
-    if (cancel && cancel->load() != 0)
+    if (gate && gate->Aborted())
         return;
     std::memcpy(pool[index].dateTime, dateTime, 6);
     if (pool[index].dirCounter == 0 || !recursive)
         return;
     if (pool[index].scanState == kRead) {
         for (std::uint32_t c = pool[index].firstChild; c != 0; c = pool[c].nextSibling)
-            SetDates(c, dateTime, true, cancel);
+            SetDates(c, dateTime, true, gate);
         return;
     }
     ReadForUpdate(
@@ -327,7 +341,7 @@ void CDiscTree::SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6],
             std::memcpy(record.dateTime, dateTime, 6);
             return refused;
         },
-        [&](std::uint32_t child) { SetDates(child, dateTime, true, cancel); });
+        [&](std::uint32_t child) { SetDates(child, dateTime, true, gate); });
 }
 
 bool CDiscTree::CheckInvariants(std::string* problem) const
@@ -476,16 +490,16 @@ void CDiscTreeX::SetExcludedExtensions(std::string_view text)
     }
 }
 
-void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CancelFlag cancel)
+void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CJobGate* gate)
 {
-    if ((cancel && cancel->load() != 0) || pool[index].dirCounter == 0)
+    if ((gate && gate->Aborted()) || pool[index].dirCounter == 0)
         return;
     const std::uint64_t cap = capKB < 0 ? UINT64_MAX : static_cast<std::uint64_t>(capKB) * 1024;
     if (pool[index].scanState == kRead) {
         for (std::uint32_t c = pool[index].firstChild; c != 0; c = pool[c].nextSibling) {
             CDiscItem& child = pool[c];
             if (child.dirCounter != 0) {
-                EmptyFiles(c, capKB, cancel);
+                EmptyFiles(c, capKB, gate);
             } else {
                 child.SetSourcePath({});
                 SetLongSourcePath(c, {});
@@ -499,7 +513,7 @@ void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CancelFlag 
         [&](const platform::CDirEntry& entry, CDiscItem& record) {
             return MakeRecord(entry, record, {.keepSource = false, .sizeCap = cap});
         },
-        [&](std::uint32_t child) { EmptyFiles(child, capKB, cancel); });
+        [&](std::uint32_t child) { EmptyFiles(child, capKB, gate); });
 }
 
 // ---- CDiscTreeE ---------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 // Record addresses from GetItem stay valid only until the next operation that can enlarge the
 // pool (Insert, Grow, EnsureCapacity and everything that reads disk directories); re-fetch by index.
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,13 +14,11 @@
 #include <vector>
 
 #include "core/DiscItem.h"
+#include "core/JobGate.h"
 #include "platform/DirectoryList.h"
 #include "host/Host.h"
 
 namespace core {
-
-// Set to nonzero by another thread to stop a recursive operation between items; may be null.
-using CancelFlag = const std::atomic<int>*;
 
 class CDiscTree {
 public:
@@ -55,8 +52,14 @@ public:
     // Sets the counts and the free head, and enlarges the pool to n slots when n is larger than
     // the capacity. False (the host was told 61204, nothing changed) when memory runs out.
     bool EnsureCapacity(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t freeHead);
+    // The pool made exactly n slots long (cut or enlarged with blank slots) with the counts and the
+    // free head given, for putting back a pool recorded earlier: the records and the long paths
+    // are the caller's to restore. False (the host was told 61204, nothing changed) when memory
+    // runs out; cutting never fails.
+    bool ResizePool(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t freeHead);
 
-    void SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6], bool recursive, CancelFlag cancel);
+    // Stops between items once gate (may be null) is aborted; what changed until then stays changed.
+    void SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6], bool recursive, CJobGate* gate);
 
     // Reading disk directories in one go: AddUnlinked takes a slot for each entry in listing order
     // (counting it, parent set) and LinkChildren then links all of them under parent, with the same
@@ -128,7 +131,8 @@ public:
 
     // The file part of emptying a directory: every file below index loses its source and, when
     // capKB is not negative, is cut to capKB KiB; unread directories are read from the disk first.
-    void EmptyFiles(std::uint32_t index, std::int32_t capKB, CancelFlag cancel);
+    // Stops between items once gate (may be null) is aborted.
+    void EmptyFiles(std::uint32_t index, std::int32_t capKB, CJobGate* gate);
 
     // Each adding or moving command sets 0 before it starts.
     int conflictPolicy = 0;

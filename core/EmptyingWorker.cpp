@@ -10,7 +10,7 @@ void EmptyNode(CDocumentX& doc, std::uint32_t node, bool listShowsNode, std::int
     CDiscTreeX& tree = doc.Tree();
     if (node == 0 || !tree.GetItem(node) || !gate.Checkpoint())
         return;
-    tree.EmptyFiles(node, capKB, gate.AbortFlag());
+    tree.EmptyFiles(node, capKB, &gate);
     tree.Host().ShowStatus(host::Status::Processing, {});
     if (listShowsNode)
         views.OtherViewsChanged();
@@ -30,7 +30,7 @@ void EmptyEntries(CDocumentX& doc, std::span<const std::uint32_t> entries, std::
             continue;
         changed = true;
         if (tree.GetItem(item)->IsDirectory()) {
-            tree.EmptyFiles(item, capKB, gate.AbortFlag());
+            tree.EmptyFiles(item, capKB, &gate);
             tree.Host().ShowStatus(host::Status::Processing, {});
             continue;
         }

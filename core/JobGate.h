@@ -1,7 +1,8 @@
 #pragma once
-// The pause gate of a long job. The worker passes Checkpoint between steps (transfer chunks, items)
-// and blocks there while the job is paused or while its cancel question is open, so it never moves
-// on while the user is being asked. Pause, Resume and Abort come from any thread.
+// The pause gate of a long job, the one way every job stops. The worker passes Checkpoint between
+// steps (transfer chunks, items) and blocks there while the job is paused or while its cancel
+// question is open, so it never moves on while the user is being asked. Pause, Resume and Abort
+// come from any thread; AbortFromSignal also from a signal handler.
 
 #include <atomic>
 #include <condition_variable>
@@ -33,9 +34,10 @@ public:
         }
         changed.notify_all();
     }
+    // As Abort, but only a lock-free store, which is all a signal handler may do: a worker that runs
+    // stops at its next step; one held while paused is not woken (nothing pauses a batch job).
+    void AbortFromSignal() noexcept { aborted.store(1); }
     bool Aborted() const { return aborted.load() != 0; }
-    // The abort flag itself, for the disc tree's recursive operations, which read it between items.
-    const std::atomic<int>* AbortFlag() const { return &aborted; }
     // Worker, between steps: waits while paused; false once aborted.
     bool Checkpoint()
     {
@@ -45,6 +47,7 @@ public:
     }
 
 private:
+    static_assert(std::atomic<int>::is_always_lock_free);
     std::mutex mutex;
     std::condition_variable changed;
     bool paused = false;

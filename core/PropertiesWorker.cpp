@@ -28,7 +28,7 @@ bool ApplyAttribute(CDiscItem& item, int change)
 
 void ApplyDate(CDiscTreeX& tree, std::uint32_t item, const CPropertiesRequest& request, CJobGate& gate)
 {
-    tree.SetDates(item, request.date, request.includeSubdirectories, gate.AbortFlag());
+    tree.SetDates(item, request.date, request.includeSubdirectories, &gate);
     tree.Host().ShowStatus(host::Status::Processing, {});
 }
 
@@ -102,7 +102,7 @@ void ChangeEntryProperties(CDocumentX& doc, std::span<const std::uint32_t> entri
                 continue;
             ApplyAttribute(*tree.GetItem(item), request.attributeChange);
             if (request.changeDate)
-                tree.SetDates(item, request.date, request.includeSubdirectories, gate.AbortFlag());
+                tree.SetDates(item, request.date, request.includeSubdirectories, &gate);
             views.ItemChanged(item);
         }
         tree.Host().ShowStatus(host::Status::Processing, {});

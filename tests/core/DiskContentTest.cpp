@@ -233,13 +233,14 @@ TEST_F(DiskContent, SetDatesReadsUnreadDirectoriesAndDatesEverything)
     EXPECT_TRUE(tree.CheckInvariants());
 }
 
-TEST_F(DiskContent, SetDatesStopsAtTheCancelFlag)
+TEST_F(DiskContent, SetDatesStopsAtAnAbortedGate)
 {
     CDiscTreeX tree(host);
     core::ScanDirectory(tree, 0, Data(), false);
-    std::atomic<int> cancel{1};
+    core::CJobGate gate;
+    gate.Abort();
     const std::uint8_t date[6] = {100, 1, 2, 3, 4, 5};
-    tree.SetDates(0, date, true, &cancel);
+    tree.SetDates(0, date, true, &gate);
     EXPECT_NE(tree.GetItem(0)->dateTime[0], 100);
     EXPECT_EQ(tree.GetItem(ChildNamed(tree, 0, "sub"))->scanState, core::kUnreadWithSubdirs);
 }
