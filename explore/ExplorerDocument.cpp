@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ByteReader.h"
 #include "core/Bytes.h"
 #include "core/NameText.h"
+#include "image/Containers.h"
+#include "image/Iso9660.h"
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"
@@ -15,13 +18,11 @@ namespace explore {
 
 namespace {
 
-constexpr std::uint32_t kSector = 2048;
-constexpr std::uint32_t kVcdTypeCode = 1;
-constexpr std::uint32_t kFcdTypeCode = 0;
-constexpr std::uint32_t kRawTypeCodes = 65536;      // codes above: raw sectors, read only
-constexpr std::size_t kVcdHeaderBytes = 32768;
-constexpr std::size_t kVcdOldHeaderMark = 4878;      // 22 here: an old header, written anew on saving
-constexpr std::size_t kVcdLabelField = 48;
+using image::kSectorBytes;
+namespace Record = image::DirectoryRecord;
+namespace Descriptor = image::VolumeDescriptor;
+namespace Header = image::ContainerHeader;
+namespace TypeCode = image::TypeCode;
 constexpr std::size_t kCopyChunk = 73728;            // zero-fill and replacement copies
 constexpr std::size_t kZeroBytes = 75264;
 constexpr int kMaxDepth = 255;                        // deeper nesting is taken for damage
@@ -32,27 +33,16 @@ constexpr std::uint32_t kNotAllSavedText = 61972;
 constexpr std::uint32_t kNoImageText = 61973;       // "“%1”…不是有效的虚拟光盘"
 constexpr std::uint32_t kUnknownTypeText = 61974;   // "无法打开“%1”：…扩展名…"
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return core::GetLe32(core::At<4>(p));
-}
-
+// In the primary tree a name never begins with a zero or one byte: whatever begins so is "." or "..".
 bool IsDotRecord(const std::uint8_t* record)
 {
-    return record[33] == 0 || record[33] == 1;
-}
-
-// Joliet identifiers are UCS-2, so a real name may begin with a zero byte: there only the one-byte
-// identifiers are "." and "..".
-bool IsJolietDotRecord(const std::uint8_t* record)
-{
-    return record[32] == 1 && IsDotRecord(record);
+    return record[Record::kName] == 0 || record[Record::kName] == 1;
 }
 
 // The label as UCS-2 big-endian, at most 16 characters, for a supplementary volume descriptor.
 std::vector<std::uint8_t> Ucs2Label(std::string_view systemLabel)
 {
-    constexpr std::size_t kLabelBytes = 32;
+    constexpr std::size_t kLabelBytes = Descriptor::kIdentifierField;
     const std::string utf16 = platform::Utf8ToUtf16Be(platform::FromSystem(systemLabel));
     std::size_t size = std::min(utf16.size(), kLabelBytes);
     // A character beyond the basic plane that does not fit whole (its high surrogate last) is left out.
@@ -72,7 +62,7 @@ struct CDocumentE::CDirectoryWalk {
     std::uint32_t sector = 0;
     std::uint32_t left = 0;  // bytes of the directory from the current sector on
     std::size_t at = 0;
-    std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kSector);
+    std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kSectorBytes);
     bool failed = false;
 
     // Reads the first sector and the length its "." record gives; false for an empty or unreadable one.
@@ -81,39 +71,42 @@ struct CDocumentE::CDirectoryWalk {
         sector = extent;
         if ((guarded && !doc.FirstVisit(jolietTree, sector)) || !doc.ReadSector(sector, data.data()))
             return failed = true, false;
-        left = static_cast<std::uint32_t>((std::uint64_t(Le32(data.data() + 10)) + kSector - 1) / kSector * kSector);
+        const core::CByteReader bytes(data);
+        left = static_cast<std::uint32_t>(image::SectorBytesFor(bytes.U32(Record::kDataLength).value_or(0)));
         at = 0;
         return left != 0;
     }
-    // The next record, or null at the end (or after damage, told).
+    // The next record, or null at the end (or after damage, told). A record comes back only when
+    // it lies inside its sector with its whole identifier.
     const std::uint8_t* Next()
     {
+        const core::CByteReader bytes(data);
         while (left != 0) {
-            while (at < kSector && data[at] == 0)
+            while (bytes.U8(at) == 0)
                 ++at;
-            if (at >= kSector) {
-                if (left <= kSector)
+            const auto length = bytes.U8(at);
+            if (!length) {
+                if (left <= kSectorBytes)
                     return nullptr;
                 ++sector;
                 if ((guarded && !doc.FirstVisit(jolietTree, sector)) || !doc.ReadSector(sector, data.data()))
                     return failed = true, nullptr;
-                left -= kSector;
+                left -= kSectorBytes;
                 at = 0;
                 continue;
             }
-            const std::size_t length = data[at];
-            if (at + length > kSector) {  // does not end inside its sector: that sector is done
-                at = kSector;
+            const auto record = bytes.Span(at, *length);
+            if (record.empty()) {  // does not end inside its sector: that sector is done
+                at = kSectorBytes;
                 continue;
             }
-            const std::uint8_t* record = data.data() + at;
-            if (length < 34 || 33u + record[32] > length) {
+            if (record.size() < Record::kBaseLength || Record::kName + record[Record::kNameLength] > record.size()) {
                 doc.ReportDamage(kDamagedText);
                 return failed = true, nullptr;
             }
             recordAt = at;
-            at += length;
-            return record;
+            at += record.size();
+            return record.data();
         }
         return nullptr;
     }
@@ -155,13 +148,13 @@ bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
     }
     std::size_t n = 0;
     platform::CFileError error;
-    if (!engine->imageFile->ReadAt(StoredOffset(sector) + userDataOffset, {out, kSector}, n, error)) {
+    if (!engine->imageFile->ReadAt(StoredOffset(sector) + userDataOffset, {out, kSectorBytes}, n, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         readFailed = true;
         return false;
     }
-    if (n < kSector) {  // beyond the end of the image
+    if (n < kSectorBytes) {  // beyond the end of the image
         ReportDamage(kDamagedText);
         return false;
     }
@@ -234,7 +227,7 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
     tree.GetItem(0)->extent = engine->firstDirSector;
     tree.Fields(0).jolietExtent = engine->jolietRoot;
     volumeLabel = engine->GetLabel();
-    if (engine->GetTypeCode() > kRawTypeCodes)
+    if (engine->GetTypeCode() > TypeCode::Iso)  // raw sectors
         readOnly = true;
     tree.GetItem(0)->scanState = core::kUnread;
     ReadDirectory(0, false);
@@ -307,18 +300,18 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
     while (const std::uint8_t* record = primary.Next()) {
         if (IsDotRecord(record))
             continue;
-        std::size_t nameLength = std::min<std::size_t>(record[32], core::kNameField - 1);
-        std::string_view name(reinterpret_cast<const char*>(record + 33), nameLength);
+        std::size_t nameLength = std::min<std::size_t>(record[Record::kNameLength], core::kNameField - 1);
+        std::string_view name(reinterpret_cast<const char*>(record + Record::kName), nameLength);
         if (name.size() > 2 && name.ends_with(";1"))
             name.remove_suffix(2);
         core::CExplorerFields fields;
         fields.recordOffset = primary.RecordOffset();
         core::CDiscItem item{};
         item.SetName(name);
-        item.size = Le32(record + 10);
-        std::memcpy(item.dateTime, record + 18, 6);
-        item.dirCounter = (record[25] & 2) != 0 ? 1 : 0;
-        item.extent = Le32(record + 2);
+        item.size = Record::DataLength(record);
+        std::memcpy(item.dateTime, record + Record::kDateTime, 6);
+        item.dirCounter = Record::IsDirectory(record) ? 1 : 0;
+        item.extent = Record::Extent(record);
         if (!recursive && item.dirCounter != 0 && HasSubdirectory(item.extent))
             item.scanState = core::kUnreadWithSubdirs;
         const std::uint32_t added = tree.Insert(index, item, fields);
@@ -341,7 +334,7 @@ bool CDocumentE::HasSubdirectory(std::uint32_t extent)
     bool found = false;
     if (walk.Start(extent)) {
         while (const std::uint8_t* record = walk.Next()) {
-            if (!IsDotRecord(record) && (record[25] & 2) != 0) {
+            if (!IsDotRecord(record) && Record::IsDirectory(record)) {
                 found = true;
                 break;
             }
@@ -374,12 +367,15 @@ void CDocumentE::ReadJolietTree()
         if (!started)
             continue;
         while (const std::uint8_t* record = walk.Next()) {
-            if (IsJolietDotRecord(record))
+            // Joliet identifiers are UCS-2, so a real name may begin with a zero byte: there only the
+            // one-byte identifiers are "." and "..".
+            if (Record::IsDotRecord(record))
                 continue;
-            if ((record[25] & 2) != 0)
-                pending.push_back(Le32(record + 2));
+            if (Record::IsDirectory(record))
+                pending.push_back(Record::Extent(record));
             else
-                jolietRecords[std::uint64_t(Le32(record + 2)) << 32 | Le32(record + 10)].push_back(walk.RecordOffset());
+                jolietRecords[std::uint64_t(Record::Extent(record)) << 32 | Record::DataLength(record)].push_back(
+                    walk.RecordOffset());
         }
     }
 }
@@ -478,40 +474,45 @@ bool CDocumentE::RenameVolume(std::string_view text)
 
 bool CDocumentE::WriteVolumeLabel()
 {
-    std::uint8_t d[kSector];
+    std::uint8_t d[kSectorBytes];
     const std::vector<std::uint8_t> ucs2 = Ucs2Label(volumeLabel);
     for (std::uint32_t sector = 16;; ++sector) {
         std::size_t n = 0;
         platform::CFileError error;
         const std::uint64_t at = StoredOffset(sector) + userDataOffset;
-        if (!engine->imageFile->ReadAt(at, {d, kSector}, n, error)) {
+        if (!engine->imageFile->ReadAt(at, {d, kSectorBytes}, n, error)) {
             error.path = imagePath;
             host.ReportFileError(error, host::Icon::Error);
             return false;
         }
-        if (n < kSector || !core::EqualsNoCase(std::string_view(reinterpret_cast<const char*>(d + 1), 5), "CD001") || d[6] != 1 ||
-            d[7] != 0 || (d[0] != 1 && d[0] != 2))
+        const std::string_view standard(reinterpret_cast<const char*>(d + Descriptor::kStandardId), 5);
+        const std::uint8_t type = d[Descriptor::kType];
+        if (n < kSectorBytes || !core::EqualsNoCase(standard, Descriptor::kStandardIdentifier) ||
+            d[Descriptor::kVersion] != Descriptor::kDescriptorVersion || d[Descriptor::kFlags] != 0 ||
+            (type != Descriptor::kPrimary && type != Descriptor::kSupplementary))
             break;
-        std::memset(d + 40, 0, 32);
-        if (d[0] == 1)
-            std::memcpy(d + 40, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+        std::uint8_t* field = d + Descriptor::kVolumeId;
+        std::memset(field, 0, Descriptor::kIdentifierField);
+        if (type == Descriptor::kPrimary)
+            std::memcpy(field, volumeLabel.data(), std::min(volumeLabel.size(), Descriptor::kIdentifierField));
         else
-            std::memcpy(d + 40, ucs2.data(), ucs2.size());
-        if (!WriteImage(at, d, kSector))
+            std::memcpy(field, ucs2.data(), ucs2.size());
+        if (!WriteImage(at, d, kSectorBytes))
             return false;
     }
     const std::uint32_t code = engine->GetTypeCode();
-    if (code == kFcdTypeCode || code == kVcdTypeCode) {
+    if (code == TypeCode::Fcd || code == TypeCode::Vcd) {
         std::size_t n = 0;
         platform::CFileError error;
-        if (!engine->imageFile->ReadAt(0, {d, kSector}, n, error)) {
+        if (!engine->imageFile->ReadAt(0, {d, kSectorBytes}, n, error)) {
             error.path = imagePath;
             host.ReportFileError(error, host::Icon::Error);
             return false;
         }
-        std::uint8_t* field = d + (code == kFcdTypeCode ? 12 : 48);
-        std::memset(field, 0, 32);
-        std::memcpy(field, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+        // The label's first 32 bytes, as in the primary descriptor.
+        std::uint8_t* field = d + (code == TypeCode::Fcd ? Header::kFcdLabel : Header::kVcdLabel);
+        std::memset(field, 0, Descriptor::kIdentifierField);
+        std::memcpy(field, volumeLabel.data(), std::min(volumeLabel.size(), Descriptor::kIdentifierField));
         if (!WriteImage(0, d, n))
             return false;
     }
@@ -566,7 +567,7 @@ bool CDocumentE::WriteReplacement(std::uint32_t file)
         host.ReportFileError(error, host::Icon::Error);
         return false;
     }
-    const std::uint64_t size = std::min((recorded + kSector - 1) / kSector * kSector, length - at);
+    const std::uint64_t size = std::min(image::SectorBytesFor(recorded), length - at);
     std::uint8_t* buffer = image::AcquireTransferBuffer();
     for (std::uint64_t done = 0; done < size;) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - done));
@@ -586,10 +587,10 @@ bool CDocumentE::WriteReplacement(std::uint32_t file)
     if (resized) {
         std::uint8_t both[8];
         core::PutBoth32(core::Bytes<8>(both), item.size);
-        if (!WriteImage(std::uint64_t(f.recordOffset) + 10, both, 8))
+        if (!WriteImage(std::uint64_t(f.recordOffset) + Record::kDataLength, both, 8))
             return false;
         for (std::uint32_t offset : joliet)
-            if (!WriteImage(std::uint64_t(offset) + 10, both, 8))
+            if (!WriteImage(std::uint64_t(offset) + Record::kDataLength, both, 8))
                 return false;
         if (!joliet.empty()) {
             tree.Fields(file).jolietExtent = item.extent;
@@ -623,9 +624,9 @@ bool CDocumentE::InsideImage(std::uint32_t extent, std::uint64_t bytes)
 // the image is saved, never by reading it.
 bool CDocumentE::UpdateOldVcdHeader()
 {
-    if (engine->GetTypeCode() != kVcdTypeCode)
+    if (engine->GetTypeCode() != TypeCode::Vcd)
         return true;
-    std::vector<std::uint8_t> header(kVcdHeaderBytes, 0);
+    std::vector<std::uint8_t> header(Header::kVcdLength, 0);
     std::size_t n = 0;
     platform::CFileError error;
     if (!engine->imageFile->ReadAt(0, header, n, error)) {
@@ -633,11 +634,11 @@ bool CDocumentE::UpdateOldVcdHeader()
         host.ReportFileError(error, host::Icon::Error);
         return false;
     }
-    if (n < kVcdHeaderBytes || header[kVcdOldHeaderMark] != 22)
+    if (n < Header::kVcdLength || header[Header::kVcdOldMarkAt] != Header::kVcdOldMark)
         return true;
-    std::fill(header.begin(), header.end(), 0);
-    std::memcpy(header.data(), "FarStone$CDA_001", 16);
-    std::memcpy(header.data() + kVcdLabelField, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+    // With the label's first 32 bytes, as the label is kept in the primary descriptor.
+    image::CZintraVCD::PutHeader(core::Bytes<Header::kVcdLength>(header.data(), header.size()),
+                                 std::string_view(volumeLabel).substr(0, Descriptor::kIdentifierField));
     return WriteImage(0, header.data(), header.size());
 }
 

@@ -62,7 +62,7 @@ public:
     // The largest size a replacement may give: the file's sectors (a size kept in 32 bits).
     static std::uint32_t LargestSize(std::uint32_t size)
     {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>((std::uint64_t(size) + 2047) / 2048 * 2048, UINT32_MAX));
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(image::SectorBytesFor(size), UINT32_MAX));
     }
     // Renames the volume as the tree's root node edit does; false when the label stays as it was.
     bool RenameVolume(std::string_view text);

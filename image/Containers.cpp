@@ -16,6 +16,7 @@ namespace {
 
 using platform::CRegistry;
 using platform::Hive;
+namespace Header = ContainerHeader;
 
 // Copies text into a zeroed header field of size bytes, keeping a terminating zero.
 void PutText(std::uint8_t* at, std::size_t size, std::string_view text)
@@ -43,17 +44,18 @@ long LeadingNumber(std::string_view text)
 
 CZintraFCD::CZintraFCD(host::IHost& hostRef) : CZintra(hostRef)
 {
-    dataStart = 512;
+    dataStart = Header::kFcdLength;
 }
 
 bool CZintraFCD::WriteHeader()
 {
     std::uint8_t* h = transfer;
     std::memset(h, 0, dataStart);
-    h[5] = 0x80;
-    core::PutLe32(core::At<4>(h + 8), dataSize + 32768);  // the volume with its 16 system-area sectors
-    PutText(h + 12, 128, volumeLabel);
-    std::memcpy(h + 140, "FCD V1.0", 9);
+    h[Header::kFcdFlag] = 0x80;
+    // The volume with its 16 system-area sectors.
+    core::PutLe32(core::At<4>(h + Header::kFcdVolumeLength), dataSize + Header::kPlainLength);
+    PutText(h + Header::kFcdLabel, Header::kFcdLabelField, volumeLabel);
+    std::memcpy(h + Header::kFcdSignatureAt, Header::kFcdSignature.data(), Header::kFcdSignature.size());
     return WriteImage(0, h, dataStart);
 }
 
@@ -78,16 +80,20 @@ bool CZintraFCD::AddToEmulatorList()
 
 CZintraVCD::CZintraVCD(host::IHost& hostRef) : CZintra(hostRef)
 {
-    dataStart = 32768;
+    dataStart = Header::kVcdLength;
+}
+
+void CZintraVCD::PutHeader(core::Bytes<ContainerHeader::kVcdLength> h, std::string_view label)
+{
+    std::memset(h.data(), 0, h.size());
+    std::memcpy(h.data() + Header::kVcdSignatureAt, Header::kVcdSignature.data(), Header::kVcdSignature.size());
+    PutText(h.data() + Header::kVcdLabel, h.size() - Header::kVcdLabel, label);
 }
 
 bool CZintraVCD::WriteHeader()
 {
-    std::uint8_t* h = transfer;
-    std::memset(h, 0, dataStart);
-    std::memcpy(h, "FarStone$CDA_001", 17);
-    PutText(h + 48, dataStart - 48, volumeLabel);
-    return WriteImage(0, h, dataStart);
+    PutHeader(core::Bytes<Header::kVcdLength>(transfer, Header::kVcdLength), volumeLabel);
+    return WriteImage(0, transfer, dataStart);
 }
 
 bool CZintraVCD::AddToEmulatorList()
@@ -130,15 +136,15 @@ bool CZintraVCD::AddToEmulatorList()
 
 CZintraCDI::CZintraCDI(host::IHost& hostRef) : CZintra(hostRef)
 {
-    dataStart = 33932;
+    dataStart = Header::kCdiLength;
 }
 
 bool CZintraCDI::WriteHeader()
 {
     std::uint8_t* h = transfer;
     std::memset(h, 0, dataStart);
-    const std::uint32_t t = dataSize / kSectorBytes + 16;  // the volume's sectors, system area included
-    std::memcpy(h, "CDIM", 4);
+    const std::uint32_t t = dataSize / kSectorBytes + kFirstVolumeSector;  // the volume's sectors, system area included
+    std::memcpy(h, Header::kCdiSignature.data(), Header::kCdiSignature.size());
     h[4] = 1;
     h[9] = 1;
     h[72] = 0x58;
@@ -179,22 +185,22 @@ bool CZintraCDI::AddToEmulatorList()
 
 CZintraVDI::CZintraVDI(host::IHost& hostRef) : CZintra(hostRef)
 {
-    dataStart = 32768;
+    dataStart = Header::kPlainLength;
 }
 
 // ---- VaporCD ----------------------------------------------------------------------------
 
 CZintraVaporCD::CZintraVaporCD(host::IHost& hostRef) : CZintra(hostRef)
 {
-    dataStart = 98304;
+    dataStart = Header::kVaporCdLength;
 }
 
 bool CZintraVaporCD::WriteHeader()
 {
     std::uint8_t* h = transfer;
     std::memset(h, 0, dataStart);
-    std::memcpy(h, "VaporCD image file v1.0", 24);
-    h[2053] = 22;
+    std::memcpy(h, Header::kVaporCdSignature.data(), Header::kVaporCdSignature.size());
+    h[Header::kVaporCdMarkAt] = Header::kVaporCdMark;
     return WriteImage(0, h, dataStart);
 }
 
@@ -229,7 +235,7 @@ bool CZintraVaporCD::AddToEmulatorList()
 
 CZintraISO::CZintraISO(host::IHost& hostRef) : CZintra(hostRef)
 {
-    dataStart = 16 * kSectorBytes;
+    dataStart = Header::kPlainLength;
 }
 
 bool CZintraISO::Recognize()
@@ -241,10 +247,10 @@ bool CZintraISO::Recognize()
         return false;
     std::size_t n = 0;
     platform::CFileError error;
-    if (!imageFile->ReadAt(16 * kSectorBytes, {b, kBytes}, n, error))
+    if (!imageFile->ReadAt(Header::kPlainLength, {b, kBytes}, n, error))
         return false;
     std::memset(b + n, 0, kBytes - n);
-    dataStart = 16 * kSectorBytes;
+    dataStart = Header::kPlainLength;
     sectorSize = kSectorBytes;
     userDataOffset = 0;
     jolietRoot = 0;
@@ -253,7 +259,7 @@ bool CZintraISO::Recognize()
         return std::uint64_t(dataStart) + StoredVolumeBytes() <= UINT32_MAX;
     }
     for (std::uint32_t offset : {kMode1DataOffset, kMode2DataOffset}) {
-        const std::size_t at = kRawDataStart - 16 * kSectorBytes + offset;
+        const std::size_t at = kRawDataStart - Header::kPlainLength + offset;
         if (TakeVolumeDescriptor(b + at)) {
             dataStart = kRawDataStart;
             sectorSize = kRawSectorBytes;
@@ -264,7 +270,7 @@ bool CZintraISO::Recognize()
             return true;
         }
     }
-    dataStart = 16 * kSectorBytes;
+    dataStart = Header::kPlainLength;
     sectorSize = kSectorBytes;
     userDataOffset = 0;
     return false;

@@ -18,7 +18,10 @@ public:
 class CZintraVCD : public CZintra {
 public:
     explicit CZintraVCD(host::IHost& hostRef);
-    std::uint32_t GetTypeCode() const override { return 1; }
+    std::uint32_t GetTypeCode() const override { return TypeCode::Vcd; }
+    // The whole header as the builder writes it: the signature and the label (at most its field
+    // less one byte), every other byte zero.
+    static void PutHeader(core::Bytes<ContainerHeader::kVcdLength> h, std::string_view label);
     bool WriteHeader() override;
     bool AddToEmulatorList() override;
 };
@@ -27,7 +30,7 @@ public:
 class CZintraCDI : public CZintra {
 public:
     explicit CZintraCDI(host::IHost& hostRef);
-    std::uint32_t GetTypeCode() const override { return 2; }
+    std::uint32_t GetTypeCode() const override { return TypeCode::Cdi; }
     bool WriteHeader() override;
     bool AddToEmulatorList() override;
 };
@@ -36,14 +39,14 @@ public:
 class CZintraVDI : public CZintra {
 public:
     explicit CZintraVDI(host::IHost& hostRef);
-    std::uint32_t GetTypeCode() const override { return 3; }
+    std::uint32_t GetTypeCode() const override { return TypeCode::Vdi; }
 };
 
 // NounName VaporCD: a 98304-byte header.
 class CZintraVaporCD : public CZintra {
 public:
     explicit CZintraVaporCD(host::IHost& hostRef);
-    std::uint32_t GetTypeCode() const override { return 4; }
+    std::uint32_t GetTypeCode() const override { return TypeCode::VaporCd; }
     bool WriteHeader() override;
     bool AddToEmulatorList() override;
 };
@@ -53,12 +56,12 @@ public:
 class CZintraISO : public CZintra {
 public:
     static constexpr std::uint32_t kRawSectorBytes = 2352;
-    static constexpr std::uint32_t kRawDataStart = 16 * kRawSectorBytes;
+    static constexpr std::uint32_t kRawDataStart = kFirstVolumeSector * kRawSectorBytes;
     static constexpr std::uint32_t kMode1DataOffset = 16;  // sync and header
     static constexpr std::uint32_t kMode2DataOffset = 24;  // sync, header and subheader (form 1)
 
     explicit CZintraISO(host::IHost& hostRef);
-    std::uint32_t GetTypeCode() const override { return userDataOffset != 0 ? 65544 : 65536; }
+    std::uint32_t GetTypeCode() const override { return userDataOffset != 0 ? TypeCode::RawIso : TypeCode::Iso; }
     bool Recognize() override;
 };
 

@@ -26,10 +26,8 @@ constexpr std::uint32_t kIncompleteSourceText = 61952;
 constexpr std::uint32_t kMaxDescriptors = 64;        // sectors 16.. looked at for volume descriptors
 constexpr std::size_t kMaxDirectories = 1u << 20;    // directory extents walked at most
 
-std::uint32_t SectorsOf(std::uint64_t bytes)
-{
-    return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
-}
+namespace Record = DirectoryRecord;
+namespace Descriptor = VolumeDescriptor;
 
 // The volume's sectors as the source stores them, read for the walk below; no sector beyond the file.
 struct CVolumeReader {
@@ -57,23 +55,25 @@ std::uint64_t NamedVolumeEnd(const CVolumeReader& volume)
     std::uint64_t end = 0;
     auto reach = [&end](std::uint64_t extent, std::uint64_t bytes) {
         if (extent != 0)
-            end = std::max(end, extent + SectorsOf(bytes));
+            end = std::max(end, extent + SectorsFor(bytes));
     };
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;  // directory extent, length
     std::unordered_set<std::uint32_t> visited;
     std::uint8_t d[kSectorBytes];
     for (std::uint32_t s = kFirstVolumeSector; s < kFirstVolumeSector + kMaxDescriptors; ++s) {
-        if (!volume.Read(s, d) || std::memcmp(d + 1, "CD001", 5) != 0 || d[0] == 255)
+        if (!volume.Read(s, d) ||
+            std::memcmp(d + Descriptor::kStandardId, Descriptor::kStandardIdentifier.data(), 5) != 0 ||
+            d[Descriptor::kType] == Descriptor::kTerminator)
             break;
-        if (d[0] != 1 && d[0] != 2)
+        if (d[Descriptor::kType] != Descriptor::kPrimary && d[Descriptor::kType] != Descriptor::kSupplementary)
             continue;
-        const std::uint32_t tableBytes = core::GetLe32(core::At<4>(d + 132));
-        for (std::size_t at : {140, 144})
+        const std::uint32_t tableBytes = core::GetLe32(core::At<4>(d + Descriptor::kPathTableSize));
+        for (std::size_t at : {Descriptor::kPathTableL, Descriptor::kOptionalPathTableL})
             reach(core::GetLe32(core::At<4>(d + at)), tableBytes);
-        for (std::size_t at : {148, 152})
+        for (std::size_t at : {Descriptor::kPathTableM, Descriptor::kOptionalPathTableM})
             reach(core::GetBe32(core::At<4>(d + at)), tableBytes);
-        const std::uint32_t root = core::GetLe32(core::At<4>(d + 158));
-        const std::uint32_t rootBytes = core::GetLe32(core::At<4>(d + 166));
+        const std::uint32_t root = Record::Extent(d + Descriptor::kRootRecord);
+        const std::uint32_t rootBytes = Record::DataLength(d + Descriptor::kRootRecord);
         reach(root, rootBytes);
         if (root != 0 && visited.insert(root).second)
             pending.emplace_back(root, rootBytes);
@@ -81,24 +81,18 @@ std::uint64_t NamedVolumeEnd(const CVolumeReader& volume)
     while (!pending.empty()) {
         const auto [extent, bytes] = pending.back();
         pending.pop_back();
-        for (std::uint32_t i = 0; i < SectorsOf(bytes) && volume.Read(std::uint64_t(extent) + i, d); ++i) {
-            for (std::size_t at = 0; at < kSectorBytes;) {
-                const std::size_t length = d[at];
-                if (length == 0)
-                    break;  // the rest of the sector is padding
-                if (length < 34 || at + length > kSectorBytes || 33u + d[at + 32] > length)
-                    break;
-                const std::uint8_t* r = d + at;
-                at += length;
-                if (r[32] == 1 && r[33] <= 1)
-                    continue;  // "." and ".."
-                const std::uint32_t childExtent = core::GetLe32(core::At<4>(r + 2));
-                const std::uint32_t childBytes = core::GetLe32(core::At<4>(r + 10));
+        for (std::uint32_t i = 0; i < SectorsFor(bytes) && volume.Read(std::uint64_t(extent) + i, d); ++i) {
+            // A record that makes no sense ends its sector.
+            (void)Record::ForEachIn(d, [&](const std::uint8_t* r) {
+                if (Record::IsDotRecord(r))
+                    return;
+                const std::uint32_t childExtent = Record::Extent(r);
+                const std::uint32_t childBytes = Record::DataLength(r);
                 reach(childExtent, childBytes);
-                if ((r[25] & 2) != 0 && childExtent != 0 && visited.size() < kMaxDirectories &&
+                if (Record::IsDirectory(r) && childExtent != 0 && visited.size() < kMaxDirectories &&
                     visited.insert(childExtent).second)
                     pending.emplace_back(childExtent, childBytes);
-            }
+            });
         }
     }
     return end;
@@ -157,7 +151,7 @@ bool ReadRange(platform::IFile& file, std::uint64_t from, std::uint64_t to, std:
 // source's, the journal names it as the file's name once converted, and stays for the caller to
 // rename the file and then discard it (DiscardJournal); otherwise it is discarded here. A stop in
 // the middle moves the sectors back through a journal of its own.
-bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progressSink, core::CJobGate* gate)
+bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progressSink)
 {
     assert(source.imageFile && imageFile);
     progress = progressSink;

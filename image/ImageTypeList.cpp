@@ -19,14 +19,14 @@ std::unique_ptr<CZintra> Make(host::IHost& host)
 
 CImageTypeList::CImageTypeList()
 {
-    Add({156, 0, "FCD", "Logicraft/IMSI/Microtest ZINTRA (*.FCD)", &Make<CZintraFCD>});
-    Add({157, 1, "VCD", "Farstone Virtual Drive (*.VCD)", &Make<CZintraVCD>});
-    Add({158, 2, "CDI", "Paragon CD Emulator (*.CDI)", &Make<CZintraCDI>});
-    Add({159, 3, "VDI", "Virtuo CD Manager (*.VDI)", &Make<CZintraVDI>});
-    Add({160, 4, "VaporCD", "NounName Vapor CDROM (*.VaporCD)", &Make<CZintraVaporCD>});
-    Add({155, 65536, "ISO", "ISO9660 CDROM Image (*.ISO)", &Make<CZintraISO>});
-    Add({155, 524288, "BIN", "RAW CDROM Image (*.BIN)", &Make<CZintraISO>});
-    Add({155, 524289, "IMG", "RAW CDROM Image (*.IMG)", &Make<CZintraISO>});
+    Add({156, TypeCode::Fcd, "FCD", "Logicraft/IMSI/Microtest ZINTRA (*.FCD)", &Make<CZintraFCD>});
+    Add({157, TypeCode::Vcd, "VCD", "Farstone Virtual Drive (*.VCD)", &Make<CZintraVCD>});
+    Add({158, TypeCode::Cdi, "CDI", "Paragon CD Emulator (*.CDI)", &Make<CZintraCDI>});
+    Add({159, TypeCode::Vdi, "VDI", "Virtuo CD Manager (*.VDI)", &Make<CZintraVDI>});
+    Add({160, TypeCode::VaporCd, "VaporCD", "NounName Vapor CDROM (*.VaporCD)", &Make<CZintraVaporCD>});
+    Add({155, TypeCode::Iso, "ISO", "ISO9660 CDROM Image (*.ISO)", &Make<CZintraISO>});
+    Add({155, TypeCode::Bin, "BIN", "RAW CDROM Image (*.BIN)", &Make<CZintraISO>});
+    Add({155, TypeCode::Img, "IMG", "RAW CDROM Image (*.IMG)", &Make<CZintraISO>});
 }
 
 void CImageTypeList::Add(CImageType row)

@@ -21,7 +21,7 @@ struct CImageType {
     std::unique_ptr<CZintra> (*create)(host::IHost& host);
 
     // Types from this code up (raw BIN and IMG) are opened but never chosen for writing.
-    static constexpr std::uint32_t kReadOnlyTypes = 524288;
+    static constexpr std::uint32_t kReadOnlyTypes = TypeCode::ReadOnly;
     bool Writable() const { return typeCode < kReadOnlyTypes; }
 };
 

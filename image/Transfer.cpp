@@ -12,32 +12,42 @@ namespace image {
 
 namespace {
 
-constexpr std::uint8_t kPrimaryDescriptor[8] = {1, 'C', 'D', '0', '0', '1', 1, 0};
-constexpr std::uint8_t kSupplementaryDescriptor[8] = {2, 'C', 'D', '0', '0', '1', 1, 0};
+namespace Descriptor = VolumeDescriptor;
+
 constexpr std::size_t kRecognizeBytes = 8192;
+
+// Whether d starts a volume descriptor of version 1 (a zero byte after it) of type, or of any
+// type when type is 0.
+bool IsDescriptor(const std::uint8_t* d, std::uint8_t type)
+{
+    return (type == 0 || d[Descriptor::kType] == type) &&
+           std::memcmp(d + Descriptor::kStandardId, Descriptor::kStandardIdentifier.data(), 5) == 0 &&
+           d[Descriptor::kVersion] == Descriptor::kDescriptorVersion && d[Descriptor::kFlags] == 0;
+}
 
 }  // namespace
 
 bool CZintra::TakeVolumeDescriptor(const std::uint8_t* d)
 {
-    if (std::memcmp(d, kPrimaryDescriptor, 8) != 0)
+    if (!IsDescriptor(d, Descriptor::kPrimary))
         return false;
-    const std::uint32_t totalSectors = core::GetLe32(core::At<4>(d + 80));
+    const std::uint32_t totalSectors = core::GetLe32(core::At<4>(d + Descriptor::kVolumeSpaceSize));
     // The containers keep the volume's length in 32 bits; a larger or empty volume is not one of theirs.
     const std::uint64_t bytes = totalSectors >= kFirstVolumeSector
                                     ? std::uint64_t(totalSectors - kFirstVolumeSector) * kSectorBytes
                                     : 0;
     if (bytes > UINT32_MAX)
         return false;
+    const std::uint8_t* label = d + Descriptor::kVolumeId;
     std::size_t n = 0;
-    while (n < 32 && d[40 + n] != 0)
+    while (n < Descriptor::kIdentifierField && label[n] != 0)
         ++n;
-    while (n > 0 && core::IsBlank(static_cast<char>(d[40 + n - 1])))
+    while (n > 0 && core::IsBlank(static_cast<char>(label[n - 1])))
         --n;
-    volumeLabel.assign(reinterpret_cast<const char*>(d + 40), n);
+    volumeLabel.assign(reinterpret_cast<const char*>(label), n);
     dataSize = static_cast<std::uint32_t>(bytes);
-    pathTableSize = core::GetLe32(core::At<4>(d + 132));
-    firstDirSector = core::GetLe32(core::At<4>(d + 158));
+    pathTableSize = core::GetLe32(core::At<4>(d + Descriptor::kPathTableSize));
+    firstDirSector = DirectoryRecord::Extent(d + Descriptor::kRootRecord);
     return true;
 }
 
@@ -62,11 +72,13 @@ void CZintra::FindJolietRoot(const std::uint8_t* d, std::size_t stride, std::siz
     jolietRoot = 0;
     for (std::size_t at = stride; at + kSectorBytes <= bytes; at += stride) {
         const std::uint8_t* s = d + at;
-        if (s[0] == 255 || std::memcmp(s + 1, kSupplementaryDescriptor + 1, 7) != 0)
+        if (s[Descriptor::kType] == Descriptor::kTerminator || !IsDescriptor(s, 0))
             return;  // the end of the set, or no descriptor
         // A supplementary descriptor is Joliet when its escape sequence names UCS-2 level 1, 2 or 3.
-        if (s[0] == 2 && s[88] == '%' && s[89] == '/' && (s[90] == '@' || s[90] == 'C' || s[90] == 'E')) {
-            jolietRoot = core::GetLe32(core::At<4>(s + 158));
+        const std::uint8_t* escapes = s + Descriptor::kEscapes;
+        if (s[Descriptor::kType] == Descriptor::kSupplementary && escapes[0] == '%' && escapes[1] == '/' &&
+            (escapes[2] == '@' || escapes[2] == 'C' || escapes[2] == 'E')) {
+            jolietRoot = DirectoryRecord::Extent(s + Descriptor::kRootRecord);
             return;
         }
     }

@@ -25,13 +25,10 @@ namespace {
 
 constexpr std::uint32_t kVerifyingJobText = 62125;  // "正在校验光盘映像..."
 constexpr std::uint32_t kVerifyFailedText = 62124;
-constexpr std::uint32_t kDescriptorSector = 16;
 constexpr std::size_t kMostNamed = 20;  // files named in the message; the rest are counted
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return core::GetLe32(core::At<4>(p));
-}
+namespace Record = DirectoryRecord;
+namespace Descriptor = VolumeDescriptor;
 
 struct CFound {
     std::uint32_t sector;
@@ -59,13 +56,17 @@ bool CZintra::VerifyImage()
 
     // The primary tree as a reader finds it: every file record's extent and length.
     std::vector<std::uint8_t> block;
-    if (!read(kDescriptorSector, kSectorBytes, block))
+    if (!read(kFirstVolumeSector, kSectorBytes, block))
         return false;
     std::vector<CFound> found;
-    bool readable = block[0] == 1 && std::equal(block.begin() + 1, block.begin() + 6, "CD001");
+    bool readable = block[Descriptor::kType] == Descriptor::kPrimary &&
+                    std::equal(Descriptor::kStandardIdentifier.begin(), Descriptor::kStandardIdentifier.end(),
+                               block.begin() + Descriptor::kStandardId);
     std::vector<CFound> directories;
-    if (readable)
-        directories.push_back({Le32(&block[156 + 2]), Le32(&block[156 + 10])});
+    if (readable) {
+        const std::uint8_t* root = &block[Descriptor::kRootRecord];
+        directories.push_back({Record::Extent(root), Record::DataLength(root)});
+    }
     std::unordered_set<std::uint32_t> listed;
     for (std::size_t d = 0; readable && d < directories.size(); ++d) {
         const CFound dir = directories[d];
@@ -77,22 +78,13 @@ bool CZintra::VerifyImage()
         }
         if (!read(dir.sector, dir.length, block))
             return false;
-        for (std::size_t at = 0, index = 0; at < block.size();) {
-            const std::uint8_t length = block[at];
-            if (length == 0) {  // no record crosses a sector boundary: the rest of this sector is padding
-                at = (at / kSectorBytes + 1) * kSectorBytes;
-                continue;
-            }
-            if (length < 34 || at + length > block.size()) {
-                readable = false;
-                break;
-            }
-            const std::uint8_t* r = &block[at];
-            if (index++ >= 2) {  // after "." and ".."
-                const CFound entry{Le32(r + 2), Le32(r + 10)};
-                (r[25] & 2 ? directories : found).push_back(entry);
-            }
-            at += length;
+        std::size_t index = 0;
+        for (std::size_t at = 0; readable && at < block.size(); at += kSectorBytes) {
+            const std::size_t n = std::min<std::size_t>(kSectorBytes, block.size() - at);
+            readable = Record::ForEachIn({block.data() + at, n}, [&](const std::uint8_t* r) {
+                if (index++ >= 2)  // after "." and ".."
+                    (Record::IsDirectory(r) ? directories : found).push_back({Record::Extent(r), Record::DataLength(r)});
+            });
         }
     }
 

@@ -25,11 +25,6 @@ constexpr std::size_t kDotRecord = 34;
 constexpr std::uint8_t kFlagHidden = 1;
 constexpr std::uint8_t kFlagDirectory = 2;
 
-std::uint32_t SectorsFor(std::uint64_t bytes)
-{
-    return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
-}
-
 // Where a record's system use field begins: after the identifier and the pad byte that keeps it
 // at an even offset. Without a field the record keeps the writer's usual 34 + L bytes.
 std::size_t FieldOffset(std::size_t identifierBytes)

@@ -25,9 +25,6 @@ namespace {
 constexpr std::uint32_t kDescriptorSector = 16;
 constexpr std::uint32_t kPathTableSector = 18;
 constexpr std::uint32_t kDescriptorBytes = 2 * kSectorBytes;
-constexpr std::uint32_t kRootPathTableBytes = 10;  // 8 + a one-byte name + a pad byte
-constexpr std::uint32_t kDotRecords = 68;
-constexpr std::uint32_t kRecordBase = 34;          // a directory record without its name
 constexpr std::uint32_t kMaxDirectories = 65535;   // directory numbers are 16-bit in the path tables
 
 constexpr std::uint32_t kScanningJobText = 61237;  // "正在扫描目录..."
@@ -36,13 +33,8 @@ constexpr std::uint32_t kInvalidImageText = 61305;
 constexpr std::uint32_t kImageTooLargeText = 61900;
 constexpr std::uint32_t kTooManyDirectoriesText = 61901;
 
-constexpr std::uint8_t kFlagHidden = 1;     // the "existence" bit: not shown by default
-constexpr std::uint8_t kFlagDirectory = 2;
-
-std::uint32_t SectorsFor(std::uint64_t bytes)
-{
-    return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
-}
+namespace Record = DirectoryRecord;
+namespace Descriptor = VolumeDescriptor;
 
 // One directory record (ECMA-119 9.1); every byte of it is written. A child's record is 34 + L
 // bytes, its name followed by a zero byte even when 33 + L is already even; the "." and ".."
@@ -52,27 +44,35 @@ void PutRecord(std::uint8_t* r, std::size_t recordLength, std::uint32_t extent, 
 {
     const std::size_t l = name.size();
     std::memset(r, 0, recordLength);
-    r[0] = static_cast<std::uint8_t>(recordLength);
-    core::PutBoth32(core::At<8>(r + 2), extent);
-    core::PutBoth32(core::At<8>(r + 10), length);
-    std::memcpy(r + 18, dateTime, 6);
-    r[25] = flags;
-    core::PutBoth16(core::At<4>(r + 28), 1);
-    r[32] = static_cast<std::uint8_t>(l);
-    std::memcpy(r + 33, name.data(), l);
+    r[Record::kLength] = static_cast<std::uint8_t>(recordLength);
+    core::PutBoth32(core::At<8>(r + Record::kExtent), extent);
+    core::PutBoth32(core::At<8>(r + Record::kDataLength), length);
+    std::memcpy(r + Record::kDateTime, dateTime, 6);
+    r[Record::kFlags] = flags;
+    core::PutBoth16(core::At<4>(r + Record::kSequenceNumber), 1);
+    r[Record::kNameLength] = static_cast<std::uint8_t>(l);
+    std::memcpy(r + Record::kName, name.data(), l);
 }
 
 void PutChildRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t length, const std::uint8_t* dateTime,
                     std::uint8_t flags, std::string_view name)
 {
-    PutRecord(r, kRecordBase + name.size(), extent, length, dateTime, flags, name);
+    PutRecord(r, Record::kBaseLength + name.size(), extent, length, dateTime, flags, name);
 }
 
 // "." (identifier 0) or ".." (identifier 1).
 void PutDotRecord(std::uint8_t* r, std::uint32_t extent, std::uint32_t length, const std::uint8_t* dateTime,
                   char identifier)
 {
-    PutRecord(r, kRecordBase, extent, length, dateTime, kFlagDirectory, std::string_view(&identifier, 1));
+    PutRecord(r, Record::kBaseLength, extent, length, dateTime, Record::kDirectory, std::string_view(&identifier, 1));
+}
+
+// The first seven bytes of a volume descriptor of type (ECMA-119 8.1).
+void PutDescriptorHead(std::uint8_t* d, std::uint8_t type)
+{
+    d[Descriptor::kType] = type;
+    std::memcpy(d + Descriptor::kStandardId, Descriptor::kStandardIdentifier.data(), Descriptor::kStandardIdentifier.size());
+    d[Descriptor::kVersion] = Descriptor::kDescriptorVersion;
 }
 
 // The name a status text shows: the source path, or the name for an item without one.
@@ -117,22 +117,27 @@ void CZintra::ReportImageError(platform::CFileError error)
     host.ReportFileError(error, host::Icon::Error);
 }
 
+// Every report is also a checkpoint of the gate: a pause holds the job within one chunk of its
+// work, and an abort is seen by the loops' next check.
 void CZintra::SendJobText(std::uint32_t id)
 {
     if (progress)
         progress->SetJobText(id);
+    (void)gate->Checkpoint();
 }
 
 void CZintra::SendTotal(std::uint64_t bytes)
 {
     if (progress)
         progress->SetTotal(bytes);
+    (void)gate->Checkpoint();
 }
 
 void CZintra::SendDone(std::uint64_t bytes)
 {
     if (progress)
         progress->Advance(bytes);
+    (void)gate->Checkpoint();
 }
 
 bool CZintra::OpenFile(platform::OpenMode mode, bool validate, std::string_view path)
@@ -384,15 +389,14 @@ bool CZintra::BuildDirectoryList()
     try {
         dirList.reserve(static_cast<std::size_t>(std::max(tree->DirectoryCount(), 0)) + 1);
         dirList.push_back({0, 1});  // the root is its own parent, directory number 1
-        pathTableSize = kRootPathTableBytes;
+        pathTableSize = PathTableRecord::kRootLength;
         for (std::size_t i = 0; i < dirList.size(); ++i) {
             for (std::uint32_t c = tree->GetItem(dirList[i].item)->firstChild; c != 0;
                  c = tree->GetItem(c)->nextSibling) {
                 const core::CDiscItem& child = *tree->GetItem(c);
                 if (!child.IsDirectory() || tree->IsExcluded(child))
                     continue;
-                pathTableSize += 8 + static_cast<std::uint32_t>(child.Name().size());
-                pathTableSize += pathTableSize & 1;
+                pathTableSize += PathTableRecord::LengthFor(child.Name().size());
                 dirList.push_back({c, static_cast<std::uint32_t>(i + 1)});
             }
         }
@@ -458,41 +462,37 @@ bool CZintra::WriteVolumeDescriptors()
     std::uint8_t* d = transfer;
     std::memset(d, 0, kDescriptorBytes);
     // Primary volume descriptor (ECMA-119 8.4).
-    d[0] = 1;
-    std::memcpy(d + 1, "CD001", 5);
-    d[6] = 1;
-    std::memcpy(d + 8, "ZintraX By QMQ47", 16);  // system identifier, zero-padded
+    PutDescriptorHead(d, Descriptor::kPrimary);
+    std::memcpy(d + Descriptor::kSystemId, "ZintraX By QMQ47", 16);  // zero-padded
     // Volume identifier: the label's bytes as typed, no conversion to the d-characters, zero-padded.
-    std::memcpy(d + 40, volumeLabel.data(), std::min<std::size_t>(volumeLabel.size(), 32));
+    std::memcpy(d + Descriptor::kVolumeId, volumeLabel.data(), std::min(volumeLabel.size(), Descriptor::kIdentifierField));
     const std::uint32_t totalSectors = firstFileSector + fileSectors;
-    core::PutBoth32(core::At<8>(d + 80), totalSectors);
-    core::PutBoth16(core::At<4>(d + 120), 1);  // volume set size
-    core::PutBoth16(core::At<4>(d + 124), 1);  // volume sequence number
-    core::PutBoth16(core::At<4>(d + 128), kSectorBytes);
-    core::PutBoth32(core::At<8>(d + 132), pathTableSize);
+    core::PutBoth32(core::At<8>(d + Descriptor::kVolumeSpaceSize), totalSectors);
+    core::PutBoth16(core::At<4>(d + Descriptor::kVolumeSetSize), 1);
+    core::PutBoth16(core::At<4>(d + Descriptor::kSequenceNumber), 1);
+    core::PutBoth16(core::At<4>(d + Descriptor::kBlockSize), kSectorBytes);
+    core::PutBoth32(core::At<8>(d + Descriptor::kPathTableSize), pathTableSize);
     const std::uint32_t p = SectorsFor(pathTableSize);
-    core::PutLe32(core::At<4>(d + 140), PathTableSector() + p);  // type L table follows the type M one
-    core::PutBe32(core::At<4>(d + 148), PathTableSector());
+    core::PutLe32(core::At<4>(d + Descriptor::kPathTableL), PathTableSector() + p);  // after the type M one
+    core::PutBe32(core::At<4>(d + Descriptor::kPathTableM), PathTableSector());
     const std::uint8_t noDate[6] = {};
     const core::CDiscItem& root = *tree->GetItem(0);
-    PutDotRecord(d + 156, firstDirSector, root.size, noDate, 0);
-    std::memset(d + 190, ' ', 813 - 190);  // volume set .. bibliographic file identifiers
-    for (std::size_t at : {813, 830, 847, 864})  // creation, modification, expiration, effective dates
-        std::memset(d + at, '0', 16);
-    d[881] = 1;  // file structure version
+    PutDotRecord(d + Descriptor::kRootRecord, firstDirSector, root.size, noDate, 0);
+    // Volume set, publisher, preparer, application and the three file identifiers: spaces.
+    std::memset(d + Descriptor::kVolumeSetId, ' ', Descriptor::kCreationDate - Descriptor::kVolumeSetId);
+    for (std::size_t at : {Descriptor::kCreationDate, Descriptor::kModificationDate, Descriptor::kExpirationDate,
+                           Descriptor::kEffectiveDate})
+        std::memset(d + at, '0', 16);  // no date: digits zero, the zone byte zero
+    d[Descriptor::kStructureVersion] = 1;
     if (trees)
         return trees->WriteDescriptors(d);
-    // Volume descriptor set terminator (ECMA-119 8.3).
-    std::uint8_t* t = d + kSectorBytes;
-    t[0] = 255;
-    std::memcpy(t + 1, "CD001", 5);
-    t[6] = 1;
+    PutDescriptorHead(d + kSectorBytes, Descriptor::kTerminator);
     return WriteImage(SectorOffset(kDescriptorSector), d, kDescriptorBytes);
 }
 
 bool CZintra::WritePathTables()
 {
-    const std::size_t rounded = std::size_t(SectorsFor(pathTableSize)) * kSectorBytes;
+    const std::size_t rounded = SectorBytesFor(pathTableSize);
     try {
         pathTableL.assign(rounded, 0);
         pathTableM.assign(rounded, 0);
@@ -507,17 +507,16 @@ bool CZintra::WritePathTables()
         const std::uint32_t sector = firstDirSector + item.extent;
         for (auto* table : {&pathTableL, &pathTableM}) {
             std::uint8_t* r = table->data() + pathTableFill;
-            r[0] = static_cast<std::uint8_t>(l);
-            std::memcpy(r + 8, name.data(), l);
+            r[PathTableRecord::kNameLength] = static_cast<std::uint8_t>(l);
+            std::memcpy(r + PathTableRecord::kName, name.data(), l);
         }
         std::uint8_t* rl = pathTableL.data() + pathTableFill;
         std::uint8_t* rm = pathTableM.data() + pathTableFill;
-        core::PutLe32(core::At<4>(rl + 2), sector);
-        core::PutBe32(core::At<4>(rm + 2), sector);
-        core::PutLe16(core::At<2>(rl + 6), static_cast<std::uint16_t>(entry.parent));
-        core::PutBe16(core::At<2>(rm + 6), static_cast<std::uint16_t>(entry.parent));
-        pathTableFill += 8 + l;
-        pathTableFill += pathTableFill & 1;
+        core::PutLe32(core::At<4>(rl + PathTableRecord::kExtent), sector);
+        core::PutBe32(core::At<4>(rm + PathTableRecord::kExtent), sector);
+        core::PutLe16(core::At<2>(rl + PathTableRecord::kParent), static_cast<std::uint16_t>(entry.parent));
+        core::PutBe16(core::At<2>(rm + PathTableRecord::kParent), static_cast<std::uint16_t>(entry.parent));
+        pathTableFill += PathTableRecord::LengthFor(l);
     }
     const std::uint64_t at = SectorOffset(PathTableSector());
     const bool ok = WriteImage(at, pathTableM.data(), rounded) && WriteImage(at + rounded, pathTableL.data(), rounded);
@@ -569,15 +568,15 @@ bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
 
     std::uint8_t* b = transfer;
     PutDotRecord(b, firstDirSector + dir.extent, dir.size, dir.dateTime, 0);
-    PutDotRecord(b + kRecordBase, firstDirSector + parent.extent, parent.size, parent.dateTime, 1);
-    std::size_t position = kDotRecords;
+    PutDotRecord(b + Record::kBaseLength, firstDirSector + parent.extent, parent.size, parent.dateTime, 1);
+    std::size_t position = Record::kDotRecordsLength;
     for (std::uint32_t c = dir.firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
         const core::CDiscItem& child = *tree->GetItem(c);
         if (tree->IsExcluded(child))
             continue;
-        const std::size_t r = kRecordBase + child.Name().size();
+        const std::size_t r = Record::kBaseLength + child.Name().size();
         if (r > kSectorBytes - position % kSectorBytes) {  // records never cross a sector boundary
-            const std::size_t next = (position / kSectorBytes + 1) * kSectorBytes;
+            const std::size_t next = SectorBytesFor(position + 1);
             std::memset(b + position, 0, next - position);
             position = next;
         }
@@ -590,14 +589,14 @@ bool CZintra::WriteDirectory(std::uint32_t index, bool stripHidden)
             at += kTransferBytes;
             position = 0;
         }
-        std::uint8_t flags = child.IsDirectory() ? kFlagDirectory : 0;
+        std::uint8_t flags = child.IsDirectory() ? Record::kDirectory : 0;
         if (!stripHidden && child.attributes != 0)
-            flags |= kFlagHidden;
+            flags |= Record::kHidden;
         const std::uint32_t extent = (child.IsDirectory() ? firstDirSector : firstFileSector) + child.extent;
         PutChildRecord(b + position, extent, child.size, child.dateTime, flags, child.Name());
         position += r;
     }
-    const std::size_t n = (position + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+    const std::size_t n = SectorBytesFor(position);
     std::memset(b + position, 0, n - position);
     if (!WriteImage(at, b, n)) {
         Abort();
@@ -705,7 +704,7 @@ bool CZintra::WriteFileData(std::uint32_t index)
                 filled = std::min(filled, wanted);  // and bytes past the recorded size are not the file's
             }
         }
-        const std::size_t rounded = (n + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+        const std::size_t rounded = SectorBytesFor(n);
         if (filled < rounded)
             std::memset(transfer + filled, 0, rounded - filled);
         if (!WriteImage(at + position, transfer, rounded)) {

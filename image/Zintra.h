@@ -18,25 +18,20 @@
 #include <vector>
 
 #include "core/DiscTree.h"
+#include "core/JobGate.h"
 #include "host/Host.h"
 #include "image/FileReadAhead.h"
+#include "image/Iso9660.h"
 #include "image/VolumeTrees.h"
 #include "platform/DirectoryList.h"
 #include "platform/File.h"
 #include "platform/ListingPrefetch.h"
-
-namespace core {
-class CJobGate;
-}
 
 namespace image {
 
 // Volume bytes per reader when a finished image is verified: larger volumes are read back on up
 // to four threads (tests make it small).
 inline std::uint64_t verifySliceBytes = 64ull << 20;
-
-inline constexpr std::uint32_t kSectorBytes = 2048;
-inline constexpr std::uint32_t kFirstVolumeSector = 16;  // sectors 0-15, the system area, are not stored
 
 class CZintra {
 public:
@@ -48,9 +43,9 @@ public:
     // Moves up to count sectors from the transfer buffer into the image; the bytes written (forward).
     virtual std::uint32_t WriteSectors(std::uint32_t count);
     // Reads up to maximum sectors of the volume into the transfer buffer (2048 data bytes each);
-    // 0 at the end of the transfer or after a read error (told; the abort flag is then set).
+    // 0 at the end of the transfer or after a read error (told; the gate is then aborted).
     virtual std::uint32_t ReadSectors(std::uint32_t maximum);
-    virtual std::uint32_t GetTypeCode() const { return 0; }
+    virtual std::uint32_t GetTypeCode() const { return TypeCode::Fcd; }
     // Opens (mode Create: creates) the image at path, or at imagePath when path is empty. A created
     // image is written under a temporary name beside its target and takes the target's name in
     // CloseFile when it succeeded, so a failed build never touches a previous image. With validate,
@@ -83,11 +78,11 @@ public:
     // Moves source's volume into this engine's file and writes this container's header around it
     // (see Convert.cpp); both files are open. In place, this engine shares source's file
     // (ShareFile) and the volume moves within it; a raw source cannot move towards a longer header
-    // and is refused. progress and gate may be null; the gate is passed between chunks. False when
-    // anything failed (told) or either engine's abort flag or the gate stopped it (untold); in place
+    // and is refused. progress may be null; the gate is passed between chunks. False when anything
+    // failed (told) or either engine's gate stopped it (untold); in place
     // the source's file is then put back as it was, except a raw one, which cannot be: it finishes
     // despite an abort, and after a failed read or write its journal stays for the next open to finish.
-    virtual bool ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progress, core::CJobGate* gate);
+    virtual bool ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progress);
 
     // Closes the image. A created image takes its target's name when succeeded, and is deleted when
     // it failed and deleteOnFailure is set. False when closing, renaming or deleting failed (told).
@@ -112,9 +107,13 @@ public:
     // Build reads the finished volume back (VerifyImage) before it reports success.
     bool verify = false;
 
-    // Set by a user abort (from any thread) or by a failed write; never cleared.
-    void Abort() { abortFlag.store(1); }
-    bool Aborted() const { return abortFlag.load() != 0; }
+    // The gate the engine passes at each of its progress reports and between chunks, and stops
+    // through: its own, or the job's from UseGate on (which then outlives the engine's use). Aborted
+    // by the user (from any thread) or by a failed write; never cleared.
+    core::CJobGate& Gate() const { return *gate; }
+    void UseGate(core::CJobGate& jobGate) { gate = &jobGate; }
+    void Abort() { gate->Abort(); }
+    bool Aborted() const { return gate->Aborted(); }
 
     struct CDirEntryRef {
         std::uint32_t item;    // tree index of the directory
@@ -138,7 +137,6 @@ public:
     std::uint32_t pathTableFill = 0;
     std::vector<std::uint8_t> pathTableL;
     std::vector<std::uint8_t> pathTableM;
-    std::atomic<std::uint32_t> abortFlag{0};
     std::unique_ptr<platform::IFile> imageFile;
     std::unique_ptr<platform::IFile> sourceFile;
     std::string imagePath;
@@ -183,6 +181,9 @@ protected:
 
 private:
     bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
+    core::CJobGate ownGate;
+    core::CJobGate* gate = &ownGate;
+
     bool TakeDiskEntry(const platform::CDirEntry& entry);
     bool SourceEndsAt(std::uint64_t end, platform::CFileError& error, bool& read);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/ByteReader.h"
 #include "core/Bytes.h"
 #include "platform/FileBytes.h"
 
@@ -19,36 +20,6 @@ constexpr std::uint32_t kResourceIcon = 3, kResourceGroupIcon = 14;
 // Entries may share their bytes, so a small file can name far more image data than it holds; a
 // real icon's images together stay far below this.
 constexpr std::size_t kMaxIconBytes = std::size_t(64) << 20;
-
-// Bounds-checked little-endian reads of a file in memory: a field beyond the end reads as absent.
-class CReader {
-public:
-    explicit CReader(std::span<const std::uint8_t> bytesIn) : bytes(bytesIn) {}
-    bool Has(std::uint64_t offset, std::uint64_t size) const
-    {
-        return offset <= bytes.size() && size <= bytes.size() - offset;
-    }
-    std::optional<std::uint16_t> U16(std::uint64_t offset) const
-    {
-        if (!Has(offset, 2))
-            return std::nullopt;
-        return core::GetLe16(core::At<2>(bytes.data() + offset));
-    }
-    std::optional<std::uint32_t> U32(std::uint64_t offset) const
-    {
-        if (!Has(offset, 4))
-            return std::nullopt;
-        return core::GetLe32(core::At<4>(bytes.data() + offset));
-    }
-    std::span<const std::uint8_t> Span(std::uint64_t offset, std::uint64_t size) const
-    {
-        return bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-    }
-    std::size_t Size() const { return bytes.size(); }
-
-private:
-    std::span<const std::uint8_t> bytes;
-};
 
 bool HasBitmapHeader(const std::vector<std::uint8_t>& data)
 {
@@ -165,7 +136,7 @@ private:
             const std::uint64_t end = std::uint64_t(s.rawOffset) + s.rawSize;
             if (end > in.Size() || start >= end)
                 return false;
-            resources = CReader(in.Span(start, end - start));
+            resources = core::CByteReader(in.Span(start, end - start));
             return true;
         }
         return false;
@@ -189,14 +160,14 @@ private:
     std::optional<std::uint16_t> U16(std::uint64_t offset) const { return resources.U16(offset); }
     std::optional<std::uint32_t> U32(std::uint64_t offset) const { return resources.U32(offset); }
 
-    CReader in;
-    CReader resources{{}};
+    core::CByteReader in;
+    core::CByteReader resources{{}};
     std::vector<CSection> sections;
 };
 
 bool GroupImages(const CPeResources& pe, std::span<const std::uint8_t> group, std::vector<CIconImage>& images)
 {
-    const CReader g(group);
+    const core::CByteReader g(group);
     const auto reserved = g.U16(0), type = g.U16(2), count = g.U16(4);
     if (!reserved || !type || !count || !g.Has(kIconHeaderSize, std::uint64_t(*count) * kGroupEntrySize))
         return false;
@@ -229,7 +200,7 @@ bool GroupImages(const CPeResources& pe, std::span<const std::uint8_t> group, st
 bool ParseIconFile(std::span<const std::uint8_t> file, std::vector<CIconImage>& images)
 {
     images.clear();
-    const CReader in(file);
+    const core::CByteReader in(file);
     const auto reserved = in.U16(0), type = in.U16(2), count = in.U16(4);
     if (!reserved || *reserved != 0 || type != 1 || !in.Has(kIconHeaderSize, std::uint64_t(*count) * kIconEntrySize))
         return false;
