@@ -88,6 +88,19 @@ void Relink(CDiscTree& tree, std::uint32_t index, std::uint32_t newParent)
         tree.GetItem(next)->prevSibling = index;
 }
 
+// A slot in use is linked from its previous sibling or, as a first child, from its parent; a free
+// slot (zero but for its chain link) never is, so an item an earlier step removed is told apart.
+bool IsInUse(const CDiscTree& tree, std::uint32_t index)
+{
+    const CDiscItem& item = *tree.GetItem(index);
+    if (item.prevSibling != 0) {
+        const CDiscItem* prev = tree.GetItem(item.prevSibling);
+        return prev && prev->nextSibling == index;
+    }
+    const CDiscItem* parent = tree.GetItem(item.parent);
+    return parent && parent->firstChild == index;
+}
+
 bool IsGone(const platform::CFileError& error)
 {
     return error.cause == platform::FileErrorCause::NotFound || error.cause == platform::FileErrorCause::BadPath;
@@ -99,7 +112,7 @@ bool IsValidMoveTarget(const CDiscTree& tree, std::uint32_t item, std::uint32_t 
 {
     const CDiscItem* moved = tree.GetItem(item);
     const CDiscItem* into = tree.GetItem(target);
-    if (item == 0 || !moved || !into || !into->IsDirectory())
+    if (item == 0 || !moved || !into || !into->IsDirectory() || !IsInUse(tree, item))
         return false;
     return target != moved->parent && !IsInSubtree(tree, target, item);
 }

@@ -15,8 +15,8 @@
 
 namespace core {
 
-// Whether target may receive item: target is a directory in use, and neither item itself, nor
-// item's parent, nor inside item's subtree. The root is never moved.
+// Whether target may receive item: item is in use, target is a directory in use, and neither item
+// itself, nor item's parent, nor inside item's subtree. The root is never moved.
 bool IsValidMoveTarget(const CDiscTree& tree, std::uint32_t item, std::uint32_t target);
 
 // Moves item with its subtree under target, keeping its index (so its descendants stay attached
@@ -25,7 +25,8 @@ bool IsValidMoveTarget(const CDiscTree& tree, std::uint32_t item, std::uint32_t 
 // the entered name, replace removes the namesake with its subtree - except when the namesake is
 // an ancestor of item, which holds item itself: that answer then skips. False when nothing moved.
 bool MoveItem(CDiscTreeX& tree, std::uint32_t item, std::uint32_t target);
-// One move command: the conflict policy starts at 0 and each item is moved in order. Returns
+// One move command: the conflict policy starts at 0 and each item is moved in order. An item that
+// a replace of an earlier one removed (it lay below the namesake) is gone and not moved. Returns
 // how many moved.
 std::uint32_t MoveItems(CDiscTreeX& tree, std::span<const std::uint32_t> items, std::uint32_t target);
 

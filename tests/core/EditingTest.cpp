@@ -134,6 +134,25 @@ TEST_F(Moving, RenameAnswerGivesTheMovedItemTheEnteredName)
     EXPECT_TRUE(tree.CheckInvariants());
 }
 
+// One command moves D and then A/B into the root's new namesake "d": replacing it with D removes
+// its subtree. A B inside that namesake, moved second, is gone by then and must not be linked
+// back from its free slot; the B outside moves as asked.
+TEST_F(Moving, ItemsRemovedByAnEarlierReplaceAreNotMoved)
+{
+    const auto target = Dir(0, "T");
+    const auto namesake = Dir(target, "d");
+    const auto inside = Dir(namesake, "inner");
+    host.renames = {{3, ""}};  // replace all
+    const std::vector<std::uint32_t> items{d, inside, b};
+    EXPECT_EQ(core::MoveItems(tree, items, target), 2u);
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Rename), 1u);
+    EXPECT_EQ(ChildNames(tree, target), (std::vector<std::string>{"B", "D"}));
+    EXPECT_EQ(ChildNamed(tree, b, "C"), c);
+    EXPECT_FALSE(core::IsValidMoveTarget(tree, inside, 0));
+    std::string problem;
+    EXPECT_TRUE(tree.CheckInvariants(&problem)) << problem;
+}
+
 // Moving A/B/A up to the root meets A, which holds the moved item: replacing it would remove the
 // item being moved. Replace, asked or as a standing policy, leaves everything where it was.
 TEST(MovingUp, ReplaceNeverRemovesAnAncestorOfTheMovedItem)
