@@ -277,6 +277,26 @@ bool CDiscTree::ResizePool(std::uint32_t n, std::int32_t directories, std::int32
     return true;
 }
 
+namespace {
+
+// The gate between two items of a walk: held there while the job is paused or its cancel question
+// is open; false once aborted. A walk without a gate always goes on.
+bool PassGate(CJobGate* gate)
+{
+    return !gate || gate->Checkpoint();
+}
+
+// The same between two entries of one directory listing, which goes on to its end even once
+// aborted: a directory marked read holds every entry the disk gave, and only the descent into its
+// subdirectories stops (they stay unread and are read again when needed).
+void HoldAtGate(CJobGate* gate)
+{
+    if (gate)
+        static_cast<void>(gate->Checkpoint());
+}
+
+}  // namespace
+
 template <class Prepare, class Recurse>
 void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recurse)
 {
@@ -324,7 +344,7 @@ void CDiscTree::ReadForUpdate(std::uint32_t index, Prepare prepare, Recurse recu
 
 void CDiscTree::SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6], bool recursive, CJobGate* gate)
 {
-    if (gate && gate->Aborted())
+    if (!PassGate(gate))
         return;
     std::memcpy(pool[index].dateTime, dateTime, 6);
     if (pool[index].dirCounter == 0 || !recursive)
@@ -337,6 +357,7 @@ void CDiscTree::SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6],
     ReadForUpdate(
         index,
         [&](const platform::CDirEntry& entry, CDiscItem& record) {
+            HoldAtGate(gate);
             auto refused = MakeRecord(entry, record);
             std::memcpy(record.dateTime, dateTime, 6);
             return refused;
@@ -492,11 +513,13 @@ void CDiscTreeX::SetExcludedExtensions(std::string_view text)
 
 void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CJobGate* gate)
 {
-    if ((gate && gate->Aborted()) || pool[index].dirCounter == 0)
+    if (pool[index].dirCounter == 0 || !PassGate(gate))
         return;
     const std::uint64_t cap = capKB < 0 ? UINT64_MAX : static_cast<std::uint64_t>(capKB) * 1024;
     if (pool[index].scanState == kRead) {
         for (std::uint32_t c = pool[index].firstChild; c != 0; c = pool[c].nextSibling) {
+            if (!PassGate(gate))
+                return;
             CDiscItem& child = pool[c];
             if (child.dirCounter != 0) {
                 EmptyFiles(c, capKB, gate);
@@ -511,6 +534,7 @@ void CDiscTreeX::EmptyFiles(std::uint32_t index, std::int32_t capKB, CJobGate* g
     ReadForUpdate(
         index,
         [&](const platform::CDirEntry& entry, CDiscItem& record) {
+            HoldAtGate(gate);
             return MakeRecord(entry, record, {.keepSource = false, .sizeCap = cap});
         },
         [&](std::uint32_t child) { EmptyFiles(child, capKB, gate); });

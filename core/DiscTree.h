@@ -58,7 +58,8 @@ public:
     // runs out; cutting never fails.
     bool ResizePool(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t freeHead);
 
-    // Stops between items once gate (may be null) is aborted; what changed until then stays changed.
+    // Held between items (between the entries of one directory too) while gate (may be null) is
+    // paused; stops between items once it is aborted. What changed until then stays changed.
     void SetDates(std::uint32_t index, const std::uint8_t (&dateTime)[6], bool recursive, CJobGate* gate);
 
     // Reading disk directories in one go: AddUnlinked takes a slot for each entry in listing order
@@ -131,7 +132,7 @@ public:
 
     // The file part of emptying a directory: every file below index loses its source and, when
     // capKB is not negative, is cut to capKB KiB; unread directories are read from the disk first.
-    // Stops between items once gate (may be null) is aborted.
+    // Held and stopped through gate as SetDates is.
     void EmptyFiles(std::uint32_t index, std::int32_t capKB, CJobGate* gate);
 
     // Each adding or moving command sets 0 before it starts.

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "tests/core/TreeHelpers.h"
@@ -272,6 +275,97 @@ TEST_F(DiskContent, DirectoryLinkedToItselfIsNotReadForever)
     tree.SetDates(0, date, true, nullptr);
     EXPECT_LT(tree.DirectoryCount(), 20);
     EXPECT_TRUE(tree.CheckInvariants());
+}
+
+// A host that lets the test pause the walk from its own thread once the walk starts reading the
+// first subdirectory of big/, and counts the subdirectories it started to read.
+class CPausingHost : public CScriptedHost {
+public:
+    std::atomic<int> subdirectoriesRead{0};
+    std::promise<void> reached;
+    std::promise<void> paused;
+
+    void ShowStatus(host::Status which, std::string_view text) override
+    {
+        if (which != host::Status::Processing || text.find("/big/") == std::string_view::npos)
+            return;
+        if (subdirectoriesRead.fetch_add(1) == 0) {
+            reached.set_value();
+            paused.get_future().wait();
+        }
+    }
+};
+
+// A pause (or the cancel question) holds a walk between the entries of one directory, not only
+// between the commands' items; an abort then stops it, leaving each directory it read whole.
+TEST_F(DiskContent, APausedGateHoldsTheWalkInsideOneDirectory)
+{
+    constexpr int kSubdirectories = 40;
+    for (int i = 0; i < kSubdirectories; ++i) {
+        const std::string sub = "top/big/s" + std::to_string(100 + i);
+        std::filesystem::create_directories(dir / sub);
+        dir.Write(sub + "/f.txt", "ffff");
+    }
+    const std::uint8_t date[6] = {101, 2, 3, 4, 5, 6};
+    const struct {
+        const char* what;
+        bool bigRead;
+        bool empty;
+        bool abort;
+    } cases[] = {
+        {"dates, big read", true, false, false},  {"dates, big unread", false, false, false},
+        {"empty, big read", true, true, false},   {"empty, big unread", false, true, false},
+        {"dates, aborted", true, false, true},    {"empty, aborted", false, true, true},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        CPausingHost pausing;
+        CDiscTreeX tree(pausing);
+        core::ScanDirectory(tree, 0, dir / "top", false);
+        const auto big = ChildNamed(tree, 0, "big");
+        ASSERT_NE(big, 0u);
+        if (t.bigRead)
+            core::ScanDirectory(tree, big, dir / "top/big", false);
+        core::CJobGate gate;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            if (t.empty)
+                tree.EmptyFiles(big, 0, &gate);
+            else
+                tree.SetDates(big, date, true, &gate);
+            done = true;
+        });
+        pausing.reached.get_future().wait();
+        gate.Pause();
+        pausing.paused.set_value();
+        // Held: no further subdirectory is started while paused.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(pausing.subdirectoriesRead.load(), 1);
+        EXPECT_FALSE(done.load());
+        if (t.abort)
+            gate.Abort();
+        else
+            gate.Resume();
+        worker.join();
+        EXPECT_TRUE(tree.CheckInvariants());
+        ASSERT_EQ(ChildNames(tree, big).size(), std::size_t{kSubdirectories});
+        int read = 0;
+        for (std::uint32_t s = tree.GetItem(big)->firstChild; s != 0; s = tree.GetItem(s)->nextSibling) {
+            if (tree.GetItem(s)->scanState != core::kRead)
+                continue;
+            ++read;
+            const auto f = ChildNamed(tree, s, "f.txt");
+            ASSERT_NE(f, 0u);  // a directory marked read holds what the disk gave
+            if (t.abort)
+                continue;
+            if (t.empty)
+                EXPECT_EQ(tree.GetItem(f)->size, 0u);
+            else
+                EXPECT_EQ(std::memcmp(tree.GetItem(f)->dateTime, date, 6), 0);
+        }
+        EXPECT_EQ(read, t.abort ? 1 : kSubdirectories);
+        EXPECT_EQ(pausing.subdirectoriesRead.load(), t.abort ? 1 : kSubdirectories);
+    }
 }
 
 }  // namespace
