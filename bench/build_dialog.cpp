@@ -99,9 +99,8 @@ int main(int argc, char** argv)
             Fill(doc, tree);
             image::CBuildJob job = MakeJob(doc, host, out);
             CNoProgress progress;
-            core::CJobGate gate;
             const auto start = Clock::now();
-            if (!image::BuildThreadProc(job, progress, gate))
+            if (!image::BuildThreadProc(job, progress))
                 return 1;
             aloneBest = std::min(aloneBest, Seconds(start));
         }

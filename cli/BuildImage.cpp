@@ -124,8 +124,7 @@ int BuildImage(core::CDiscTree& tree, const std::string& output, const std::stri
     engine->verify = verify;
     bool built = false;
     {
-        // The abort flag is a lock-free atomic: setting it is safe from a signal.
-        CInterruptScope interrupt([](void* e) { static_cast<image::CZintra*>(e)->Abort(); }, engine.get());
+        CInterruptScope interrupt(engine->Gate());
         CCliProgress progress(!quiet && isatty(STDERR_FILENO));
         built = engine->Build(tree, label, stripHidden, &progress);
         progress.Finish();

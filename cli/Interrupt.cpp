@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "core/JobGate.h"
+
 namespace cli {
 
 namespace {
@@ -34,7 +36,14 @@ void Install(void (*action)(int))
         sigaction(s, &sa, nullptr);
 }
 
+void AbortGate(void* gate)
+{
+    static_cast<core::CJobGate*>(gate)->AbortFromSignal();
+}
+
 }  // namespace
+
+CInterruptScope::CInterruptScope(core::CJobGate& gate) : CInterruptScope(AbortGate, &gate) {}
 
 CInterruptScope::CInterruptScope(Handler h, void* context)
 {

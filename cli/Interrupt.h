@@ -1,13 +1,20 @@
 #pragma once
-// Ctrl+C, SIGTERM and SIGHUP while a job runs: the handler given is called from the signal, so it may
-// only do what is safe there (set an atomic flag, such as an engine's abort flag); the job then fails at
-// its next check and cleans up as after any abort.
+// Ctrl+C, SIGTERM and SIGHUP while a job runs: the signal aborts the job's gate with the store that
+// is safe in a signal handler (CJobGate::AbortFromSignal); the job then fails at its next step and
+// cleans up as after any abort. A job that ends inside the scope (and takes its gate with it) passes
+// a handler instead, which is called from the signal and may only do what is safe there.
+
+namespace core {
+class CJobGate;
+}
 
 namespace cli {
 
 class CInterruptScope {
 public:
     using Handler = void (*)(void* context);
+    // gate outlives the scope.
+    explicit CInterruptScope(core::CJobGate& gate);
     CInterruptScope(Handler handler, void* context);
     ~CInterruptScope();
     CInterruptScope(const CInterruptScope&) = delete;

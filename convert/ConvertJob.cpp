@@ -1,8 +1,6 @@
 #include "convert/ConvertJob.h"
 
 #include <cerrno>
-#include <exception>
-#include <system_error>
 
 #include "image/ImageTypeList.h"
 #include "image/Journal.h"
@@ -15,6 +13,10 @@ CConvertJob::CConvertJob(host::IHost& hostRef, std::unique_ptr<image::CZintra> s
     : host(hostRef), source(std::move(sourceEngine)), target(std::move(targetEngine)), inPlace(convertInPlace),
       targetPath(target ? target->imagePath : std::string())
 {
+    if (source)
+        source->UseGate(gate);
+    if (target)
+        target->UseGate(gate);
 }
 
 // The target goes first: in place it uses a duplicate of the source's file.
@@ -47,7 +49,7 @@ bool ConvertThreadProc(CConvertJob& job)
         opened = target.OpenFile(platform::OpenMode::Create, false, {});
     }
 
-    bool converted = opened && target.ConvertFrom(source, job.inPlace, job.progress, &job.gate);
+    bool converted = opened && target.ConvertFrom(source, job.inPlace, job.progress);
     if (!source.CloseFile(converted, false))
         converted = false;
     // Last, so that a new target takes its name only when everything else went well; when
@@ -60,7 +62,7 @@ bool ConvertThreadProc(CConvertJob& job)
 
 CConverter::~CConverter()
 {
-    if (worker.joinable()) {
+    if (worker.Started()) {
         Abort();
         (void)Finish();
     }
@@ -85,24 +87,10 @@ bool CConverter::Start(std::unique_ptr<CConvertJob> newJob, std::function<void(b
     if (job || !newJob)
         return false;
     job = std::move(newJob);
-    runningSource = job->source.get();
-    runningTarget = job->target.get();
+    runningGate = &job->gate;
     CConvertJob* running = job.get();
-    try {
-        worker = std::thread([this, running, ended = std::move(onEnded)] {
-            bool result = false;
-            try {
-                result = ConvertThreadProc(*running);
-            } catch (const std::exception&) {
-                result = false;  // no exception leaves the worker; the conversion has failed
-            }
-            workerResult = result;
-            if (ended)
-                ended(result);
-        });
-    } catch (const std::system_error&) {
-        runningSource = nullptr;
-        runningTarget = nullptr;
+    if (!worker.Start([running] { return ConvertThreadProc(*running); }, std::move(onEnded))) {
+        runningGate = nullptr;
         job.reset();
         return false;
     }
@@ -113,9 +101,7 @@ bool CConverter::Finish()
 {
     if (!job)
         return false;
-    if (worker.joinable())
-        worker.join();
-    return EndJob(workerResult);
+    return EndJob(worker.Join());
 }
 
 bool CConverter::Run(std::unique_ptr<CConvertJob> newJob)
@@ -123,21 +109,14 @@ bool CConverter::Run(std::unique_ptr<CConvertJob> newJob)
     if (job || !newJob)
         return false;
     job = std::move(newJob);
-    runningSource = job->source.get();
-    runningTarget = job->target.get();
-    bool result = false;
-    try {
-        result = ConvertThreadProc(*job);
-    } catch (const std::exception&) {
-        result = false;
-    }
-    return EndJob(result);
+    runningGate = &job->gate;
+    CConvertJob* running = job.get();
+    return EndJob(core::RunWalled([running] { return ConvertThreadProc(*running); }));
 }
 
 bool CConverter::EndJob(bool converted)
 {
-    runningSource = nullptr;
-    runningTarget = nullptr;
+    runningGate = nullptr;
     bool ok = converted;
     // The converted data is still under the source's name; it becomes the target, replacing any
     // file there in one step, so a failed rename leaves both files as they were. The move's journal
@@ -174,17 +153,14 @@ void CConverter::Resume()
 
 void CConverter::Abort()
 {
-    AbortFromSignal();
     if (job)
         job->gate.Abort();
 }
 
 void CConverter::AbortFromSignal() noexcept
 {
-    if (image::CZintra* source = runningSource.load())
-        source->Abort();
-    if (image::CZintra* target = runningTarget.load())
-        target->Abort();
+    if (core::CJobGate* gate = runningGate.load())
+        gate->AbortFromSignal();
 }
 
 }  // namespace convert

@@ -16,15 +16,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/JobGate.h"
+#include "core/JobRunner.h"
 #include "host/Host.h"
 #include "image/Zintra.h"
 
 namespace convert {
 
-// One conversion; owns both engines.
+// One conversion; owns both engines, which pass and stop through the job's gate.
 class CConvertJob {
 public:
     CConvertJob(host::IHost& hostRef, std::unique_ptr<image::CZintra> sourceEngine,
@@ -34,12 +34,12 @@ public:
     CConvertJob& operator=(const CConvertJob&) = delete;
 
     host::IHost& host;  // the engines' host
+    core::CJobGate gate;  // before the engines, which use it while they go
     std::unique_ptr<image::CZintra> source;
     std::unique_ptr<image::CZintra> target;
     bool inPlace = false;
     std::string targetPath;                   // the target engine's path when the job was made
     host::IProgressSink* progress = nullptr;  // may be null
-    core::CJobGate gate;
 };
 
 // The worker's whole job: opens the source (validated; read-write and exclusive in place), gives
@@ -75,10 +75,10 @@ public:
     // While a conversion runs: it waits at its next step until Resume (as while the cancel question is open).
     void Pause();
     void Resume();
-    // Stops a running conversion at its next step: both engines' abort flags and the gate.
+    // Stops a running conversion at its next step, through its gate.
     void Abort();
-    // As Abort, but only the engines' flags (lock-free stores), so that it may be called from a
-    // signal handler while Run runs. Safe at any time.
+    // As Abort, but only a lock-free store into the gate, so that it may be called from a signal
+    // handler while Run runs. Safe at any time.
     void AbortFromSignal() noexcept;
 
 private:
@@ -86,10 +86,9 @@ private:
 
     host::IHost& host;
     std::unique_ptr<CConvertJob> job;
-    std::thread worker;
-    bool workerResult = false;
-    std::atomic<image::CZintra*> runningSource{nullptr};
-    std::atomic<image::CZintra*> runningTarget{nullptr};
+    core::CJobRunner worker;
+    std::atomic<core::CJobGate*> runningGate{nullptr};  // the job's, for AbortFromSignal
+    static_assert(std::atomic<core::CJobGate*>::is_always_lock_free);
 };
 
 }  // namespace convert

@@ -16,29 +16,6 @@ constexpr std::uint32_t kMinutesSeconds = 61365;
 constexpr std::uint32_t kSecondsMinutes = 61364;
 constexpr std::uint32_t kMinutesMinutes = 61349;
 
-// Passes the engine's reports on, and holds the worker at each while the job is paused.
-class CGatedProgress : public host::IProgressSink {
-public:
-    CGatedProgress(host::IProgressSink& sink, core::CJobGate& jobGate, CZintra& buildEngine)
-        : next(sink), gate(jobGate), engine(buildEngine)
-    {
-    }
-    void SetJobText(std::uint32_t id) override { next.SetJobText(id), Check(); }
-    void SetJobText(std::string_view text) override { next.SetJobText(text), Check(); }
-    void SetTotal(std::uint64_t bytes) override { next.SetTotal(bytes), Check(); }
-    void Advance(std::uint64_t bytes) override { next.Advance(bytes), Check(); }
-
-private:
-    void Check()
-    {
-        if (!gate.Checkpoint())
-            engine.Abort();
-    }
-    host::IProgressSink& next;
-    core::CJobGate& gate;
-    CZintra& engine;
-};
-
 std::string Numbers(std::uint32_t id, std::initializer_list<std::uint64_t> values)
 {
     std::vector<std::string> args;
@@ -49,15 +26,12 @@ std::string Numbers(std::uint32_t id, std::initializer_list<std::uint64_t> value
 
 }  // namespace
 
-bool BuildThreadProc(CBuildJob& job, host::IProgressSink& progress, core::CJobGate& gate)
+bool BuildThreadProc(CBuildJob& job, host::IProgressSink& progress)
 {
     CZintra& engine = *job.engine;
-    CGatedProgress gated(progress, gate, engine);
     if (!engine.OpenFile(platform::OpenMode::Create, false, job.imagePath))
         return false;
-    if (gate.Aborted())
-        engine.Abort();
-    const bool built = engine.Build(*job.tree, job.label, job.stripHidden, &gated);
+    const bool built = engine.Build(*job.tree, job.label, job.stripHidden, &progress);
     return engine.CloseFile(built, true) && built;
 }
 

@@ -107,6 +107,7 @@ CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBui
       job(buildJob),
       mainWindow(mainWnd),
       clock(std::move(ticks)),
+      gate(buildJob.engine->Gate()),
       sink(std::make_unique<CSink>(*this)),
       relay(new QObject(this))
 {
@@ -154,15 +155,14 @@ CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBui
 
 CBuildProgressDlg::~CBuildProgressDlg()
 {
-    if (thread.joinable()) {
+    if (worker.Started()) {
         // The worker may be waiting for this thread to take a report or to answer one of its own
         // questions: let those through (reports are no longer shown) until it has stopped.
         closing = true;
-        job.engine->Abort();
         gate.Abort();
-        while (!workerDone.load())
+        while (!worker.Ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-        thread.join();
+        (void)worker.Join();
     }
     if (mainWindow && !mainTitle.isEmpty())
         mainWindow->setWindowTitle(mainTitle);
@@ -181,19 +181,19 @@ void CBuildProgressDlg::Start()
     mainTitle = mainWindow ? mainWindow->windowTitle() : QString();
     ownTitle = windowTitle();
     model = std::make_unique<CBuildProgressModel>(mainTitle.toStdString(), ownTitle.toStdString(), clock);
+    const bool startedWorker = worker.Start(
+        [this] {
+            sink->Send([this] { OnStarted(); });
+            return BuildThreadProc(job, *sink);
+        },
+        [this](bool built) {
+            // Queued behind the last report, so the dialog has shown everything before it ends.
+            QMetaObject::invokeMethod(relay, [this, built] { OnEnded(built); }, Qt::QueuedConnection);
+        });
     running = true;
-    thread = std::thread([this] {
-        sink->Send([this] { OnStarted(); });
-        bool built = false;
-        try {
-            built = BuildThreadProc(job, *sink, gate);
-        } catch (...) {
-            built = false;
-        }
-        workerDone.store(true);
-        // Queued behind the last report, so the dialog has shown everything before it ends.
-        QMetaObject::invokeMethod(relay, [this, built] { OnEnded(built); }, Qt::QueuedConnection);
-    });
+    // Without a thread the build has failed before it began, and ends as a failed build does.
+    if (!startedWorker)
+        QMetaObject::invokeMethod(relay, [this] { OnEnded(false); }, Qt::QueuedConnection);
 }
 
 void CBuildProgressDlg::OnStarted()
@@ -248,12 +248,6 @@ void CBuildProgressDlg::ShowTimeLine()
     timeLine->setText(components::FromUtf8(model->TimeLine()));
 }
 
-void CBuildProgressDlg::JoinWorker()
-{
-    if (thread.joinable())
-        thread.join();
-}
-
 void CBuildProgressDlg::OnEnded(bool succeeded)
 {
     if (closing)
@@ -264,7 +258,7 @@ void CBuildProgressDlg::OnEnded(bool succeeded)
         return;
     }
     // Posted after the worker's last call: it has returned or is about to.
-    JoinWorker();
+    (void)worker.Join();
     running = false;
     if (!succeeded) {
         // A build the user stopped did not fail: it says so.
@@ -351,7 +345,6 @@ void CBuildProgressDlg::Cancel()
     asking = false;
     if (answer == host::Answer::Yes) {
         cancelled = true;
-        job.engine->Abort();
         gate.Abort();
         gate.Resume();
     } else if (!wasPaused) {

@@ -1,9 +1,9 @@
 #pragma once
-// The progress dialog of a build. Showing it starts the job on a worker thread; the worker's
+// The progress dialog of a build. Showing it starts the job on a worker thread (a job runner); the worker's
 // reports come back onto the user's thread as blocking calls (the worker waits until each is shown)
 // and its end as a queued call after the last report. Pause holds the worker at its next report
 // until Resume, the status line saying so meanwhile. Cancel asks first (holding the worker
-// meanwhile); Yes aborts the engine, No leaves the job running or paused as it was.
+// meanwhile); Yes aborts the engine's gate, No leaves the job running or paused as it was.
 //
 // A failed build ends the dialog with Rejected at once, and so does one the user cancelled, which
 // says "已取消创建。" rather than "创建失败！"; a successful one
@@ -13,13 +13,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "components/DialogBase.h"
 #include "core/JobGate.h"
+#include "core/JobRunner.h"
 #include "image/BuildJob.h"
 
 class QLineEdit;
@@ -81,19 +80,17 @@ private:
     void Cancel();
     void ShowPercent();
     void ShowTimeLine();
-    void JoinWorker();
 
     CBuildJob& job;
     QPointer<QWidget> mainWindow;
     CBuildProgressModel::Clock clock;
     std::unique_ptr<CBuildProgressModel> model;
-    core::CJobGate gate;
+    core::CJobGate& gate;  // the engine's: the job pauses and stops through it
     std::unique_ptr<CSink> sink;
     // The worker's calls are delivered to this object, so they can be let through by themselves
     // when the dialog goes away under a running job.
     QObject* relay;
-    std::thread thread;
-    std::atomic<bool> workerDone{false};
+    core::CJobRunner worker;
     bool started = false;
     bool running = false;
     bool asking = false;      // the cancel question is open

@@ -73,7 +73,7 @@ TEST_F(BuildJob, PauseHoldsTheWorkerAndAbortDeletesTheImage)
         job.tree = &tree;
         job.label = "L";
         job.imagePath = testing_support::kImagePath;
-        core::CJobGate gate;
+        core::CJobGate& gate = job.engine->Gate();
         // Counts the reports that reached it; the worker stops at the gate right after each.
         struct CCounting : host::IProgressSink {
             std::atomic<int> reports{0};
@@ -84,13 +84,12 @@ TEST_F(BuildJob, PauseHoldsTheWorkerAndAbortDeletesTheImage)
         } counting;
         gate.Pause();
         bool result = true;
-        std::thread worker([&] { result = image::BuildThreadProc(job, counting, gate); });
+        std::thread worker([&] { result = image::BuildThreadProc(job, counting); });
         while (counting.reports.load() == 0)
             std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(counting.reports.load(), 1);  // held at its first report while paused
         if (abort) {
-            job.engine->Abort();
             gate.Abort();
         } else {
             gate.Resume();
