@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <vector>
-
 #include "cli/Subcommands.h"
 #include "cli/Interrupt.h"
 #include "core/DiskContent.h"
@@ -21,28 +18,6 @@ std::string WithoutTrailingSlash(std::string path)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-// systemPath (system code page) made absolute against the current directory.
-std::string AbsolutePath(const std::string& systemPath)
-{
-    if (systemPath.empty() || systemPath.front() == '/')
-        return systemPath;
-    std::string current;
-    for (std::vector<char> buffer(4096);; buffer.resize(buffer.size() * 2)) {
-        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
-            current = platform::SystemPath(buffer.data());
-            break;
-        }
-        if (errno != ERANGE)
-            return systemPath;  // left relative: it still names the file here
-    }
-    std::string_view relative = systemPath;
-    while (relative.substr(0, 2) == "./")
-        relative.remove_prefix(2);
-    if (current.back() != '/')
-        current += '/';
-    return current.append(relative);
 }
 
 }  // namespace
@@ -65,7 +40,7 @@ int CheckLabel(const std::string& option, const std::string& utf8Label)
                       " fit in the volume identifier");
 }
 
-bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents)
+bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents, std::uint32_t parent)
 {
     // The path names the disk's file exactly, also when its name is not UTF-8.
     const std::string path = platform::SystemPath(WithoutTrailingSlash(utf8Path));
@@ -75,7 +50,7 @@ bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path
         host.ReportFileError(error);
         return false;
     }
-    const bool rootHasChildren = tree.GetItem(0)->firstChild != 0;
+    const bool hasChildren = tree.GetItem(parent)->firstChild != 0;
     tree.conflictPolicy = 0;
     if (entry.isDirectory && contents) {
         // An unlistable directory would silently add nothing; say so instead.
@@ -83,14 +58,17 @@ bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path
             host.ReportFileError(error);
             return false;
         }
-        core::ScanDirectory(tree, 0, path, rootHasChildren);
+        core::ScanDirectory(tree, parent, path, hasChildren);
         return true;
     }
     core::CDiscItem record{};
-    record.SetSourcePath(path);
+    if (const std::string full = core::FullSourcePath(path); !record.SetSourcePath(full)) {
+        host.ReportFileError({platform::FileErrorCause::PathTooLong, full, 0});
+        return false;
+    }
     if (core::FillFromDisk(record, host) == core::FillResult::Missing)
         return false;
-    tree.Insert(0, record, rootHasChildren);
+    tree.Insert(parent, record, hasChildren);
     return true;
 }
 
@@ -112,7 +90,7 @@ bool TakeVolumeOption(const std::string& arg, image::CVolumeOptions& options)
 int BuildImage(core::CDiscTree& tree, const std::string& output, const std::string& label, bool stripHidden,
                bool addToList, bool quiet, CCliHost& host, const image::CVolumeOptions& volume, bool verify)
 {
-    const auto engine = image::CImageTypeList().CreateEngine(AbsolutePath(output), host);
+    const auto engine = image::CImageTypeList().CreateEngine(core::FullSourcePath(output), host);
     if (!engine) {
         CCliHost::PrintLine("cannot tell the image type of '" + platform::FromSystem(output) + "' (use one of " +
                             kWritableExtensions + ")");

@@ -16,9 +16,11 @@ inline constexpr const char* kWritableExtensions = ".fcd .vcd .cdi .vdi .VaporCD
 // Whether name (UTF-8, a path) ends in the extension of an image type (one that can be written).
 bool HasImageType(const std::string& name, bool forWriting);
 
-// Adds one command-line path (UTF-8) to the root: a directory's contents (contents set) or the
-// directory itself unread, or a file. False when it could not be added (told).
-bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents);
+// Adds one command-line path (UTF-8) to the directory parent (the root unless given): a directory's
+// contents (contents set) or the directory itself unread, or a file. False when it could not be
+// added (told).
+bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path, bool contents,
+             std::uint32_t parent = 0);
 
 // The most bytes a volume label may have in the system code page: the volume identifier's field.
 inline constexpr std::size_t kMaxLabelBytes = 32;

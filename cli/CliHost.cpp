@@ -62,8 +62,12 @@ void CCliHost::AskRename(host::CRenameRequest& request)
     case ConflictPolicy::Replace: request.policy = 3; return;
     case ConflictPolicy::Fail: break;
     }
-    PrintLine("name conflict: \"" + platform::FromSystem(request.proposedName) + "\" comes from both " +
-              platform::FromSystem(request.newSource) + " and " + platform::FromSystem(request.existingSource) +
+    // Items made up in the builder, or emptied, have no source to name.
+    const std::string from = request.newSource.empty() || request.existingSource.empty()
+                                 ? " is taken already"
+                                 : " comes from both " + platform::FromSystem(request.newSource) + " and " +
+                                       platform::FromSystem(request.existingSource);
+    PrintLine("name conflict: \"" + platform::FromSystem(request.proposedName) + "\"" + from +
               " (use --on-conflict=skip or --on-conflict=replace)");
     conflictFailed = true;
     request.policy = 2;  // skip the rest; the command fails before it builds anything

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ProjectCommands.h"
 #include "cli/Subcommands.h"
 
 namespace {
@@ -24,11 +25,12 @@ const char kUsage[] =
     "      --verify reads the image back and compares every file with what was copied; names too long\n"
     "      for the disc are shortened (a warning each, none with -q)\n"
     "  info IMAGE\n"
-    "      shows the image's type, label and geometry\n"
-    "  project new PROJECT.XCD [-V LABEL] [-t TARGET] [--contents DIR]... [PATH...]\n"
-    "      a new project: each PATH (a directory is added unread) and the contents of each DIR\n"
-    "  project show PROJECT.XCD\n"
-    "      the project's header, counts and tree\n"
+    "      shows the image's type, label and geometry\n";
+
+// After the project commands, which their own table gives.
+const char kUsageAfterProject[] =
+    "      (disc paths are written /DIR/NAME; each project command takes --on-conflict=fail|skip|replace;\n"
+    "      'zintrax-cli project --help' tells more)\n"
     "  build PROJECT.XCD [-o IMAGE] [--add-to-list] [--keep-attributes] [--exclude-hidden]\n"
     "        [--exclude-system] [--exclude-ext bak,tmp] [--on-conflict=fail|skip|replace] [--on-error=abort|ignore]\n"
     "        [-J|--joliet] [--joliet-long] [-R|--rock-ridge] [--keep-symlinks] [--verify] [-q]\n"
@@ -81,6 +83,9 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        for (const cli::CProjectCommand& project : cli::ProjectCommands())
+            cli::PrintProjectUsage(stdout, project, "  ");
+        std::fputs(kUsageAfterProject, stdout);
         return cli::kExitOk;
     }
     if (command == "--version") {

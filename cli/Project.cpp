@@ -1,4 +1,5 @@
-// project new / project show / build: project files from the command line.
+// project new / project show / build: project files from the command line, and the table of the
+// project commands.
 
 #include <cstdio>
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "cli/BuildImage.h"
 #include "cli/CliHost.h"
+#include "cli/ProjectCommands.h"
 #include "cli/Subcommands.h"
 #include "core/Document.h"
 #include "core/Settings.h"
@@ -97,11 +99,96 @@ int ProjectShow(const std::vector<std::string>& args)
     return kExitOk;
 }
 
+const CProjectCommand kProjectCommands[] = {
+    {"new", "PROJECT.XCD [-V LABEL] [-t TARGET] [--contents DIR]... [PATH...]",
+     "a new project: each PATH (a directory is added unread) and the contents of each DIR\n", ProjectNew},
+    {"show", "PROJECT.XCD", "the project's header, counts and tree\n", ProjectShow},
+    {"add", "PROJECT.XCD [--into /DIR] [--contents] PATH...",
+     "adds each PATH into /DIR (the root unless given): a directory unread, or its contents\n"
+     "with --contents\n",
+     ProjectAdd},
+    {"rm", "PROJECT.XCD /PATH...", "removes the items with everything below them (from the project only)\n",
+     ProjectRemove},
+    {"mv", "PROJECT.XCD /PATH... /TARGETDIR",
+     "moves the items with everything below them into /TARGETDIR; an item cannot go into itself,\n"
+     "into its own subtree, or where it is\n",
+     ProjectMove},
+    {"rename", "PROJECT.XCD /PATH NEWNAME",
+     "renames an item; \"/\" renames the volume (a \" (X:)\" after the label is dropped; a label that\n"
+     "differs only in letter case stays)\n",
+     ProjectRename},
+    {"label", "PROJECT.XCD TEXT", "sets the volume label\n", ProjectLabel},
+    {"update", "PROJECT.XCD [/PATH...]",
+     "brings the items (the whole project unless given) up to date with the disk: sizes and times\n"
+     "taken again, items whose source has gone removed; prints the count of changes\n",
+     ProjectUpdate},
+    {"stats", "PROJECT.XCD [/PATH]",
+     "counts the directories, files and KB below /PATH (the root unless given), one per line;\n"
+     "the project file is not changed\n",
+     ProjectStatistics},
+};
+
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            return false;
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+const char kProjectNote[] =
+    "Paths inside the disc are written /DIR/NAME (letters in either case); unread directories on the\n"
+    "way are read from the disk. Every project command takes --on-conflict=fail|skip|replace for the\n"
+    "namesakes it meets (fail: nothing is saved). Exit 0 success, 1 failure (the project file is left\n"
+    "as it was), 2 wrong usage.\n";
+
+std::span<const CProjectCommand> ProjectCommands()
+{
+    return kProjectCommands;
+}
+
+void PrintProjectUsage(std::FILE* out, const CProjectCommand& command, const char* prefix)
+{
+    std::fprintf(out, "%sproject %s %s\n", prefix, command.name, command.usage);
+    for (std::string_view text = command.description; !text.empty();) {
+        const std::size_t end = text.find('\n');
+        std::fprintf(out, "      %.*s\n", static_cast<int>(end), text.data());
+        text.remove_prefix(end + 1);
+    }
+}
 
 int RunProject(const std::vector<std::string>& args)
 {
-    return RunSubcommand("project", args, {{"new", ProjectNew}, {"show", ProjectShow}});
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs("usage:\n", stdout);
+        for (const CProjectCommand& command : kProjectCommands)
+            PrintProjectUsage(stdout, command, "  zintrax-cli ");
+        std::fputs(kProjectNote, stdout);
+        return kExitOk;
+    }
+    for (const CProjectCommand& command : kProjectCommands) {
+        if (args.empty() || args[0] != command.name)
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (AsksForHelp(rest)) {
+            std::fputs("usage:\n", stdout);
+            PrintProjectUsage(stdout, command, "  zintrax-cli ");
+            std::fputs(kProjectNote, stdout);
+            return kExitOk;
+        }
+        return command.run(rest);
+    }
+    std::string names;
+    for (const CProjectCommand& command : kProjectCommands)
+        names += (names.empty() ? "" : ", ") + std::string(command.name);
+    if (args.empty())
+        return UsageError("project needs one of " + names);
+    return UsageError("unknown project command '" + args[0] + "' (one of " + names + ")");
 }
 
 int RunBuild(const std::vector<std::string>& args)

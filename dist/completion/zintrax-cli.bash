@@ -23,10 +23,17 @@ _zintrax_cli()
                  --on-error=abort --on-error=ignore" ;;
     project)
         if ((cword == 2)); then
-            COMPREPLY=($(compgen -W "new show" -- "$cur"))
+            COMPREPLY=($(compgen -W "new show add rm mv rename label update stats --help" -- "$cur"))
             return
         fi
-        [[ ${words[2]} == new ]] && options="-V -t --contents" ;;
+        options="--help --on-conflict=fail --on-conflict=skip --on-conflict=replace"
+        case ${words[2]} in
+        new) options+=" -V -t --contents" ;;
+        add) options+=" --into --contents" ;;
+        show) options="--help" ;;
+        esac
+        # Paths inside the disc cannot be completed from the disk.
+        [[ $cur == /* && ${words[2]} =~ ^(rm|mv|rename|update|stats)$ ]] && return ;;
     assistant)
         if ((cword == 2)); then
             COMPREPLY=($(compgen -W "new show" -- "$cur"))
@@ -40,7 +47,7 @@ _zintrax_cli()
     esac
 
     case $prev in
-    -V | --label | --exclude-ext | --command | --drive | --empty) return ;;
+    -V | --label | --exclude-ext | --command | --drive | --empty | --into) return ;;
     --type)
         COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur"))
         return ;;

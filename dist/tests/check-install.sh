@@ -43,7 +43,9 @@ complete() { bash "$(dirname "$0")/complete.bash" "$completion" "$@" | tr '\n' '
 [ "$(complete m)" = "mkimage " ] || fail "completion of 'm': $(complete m)"
 [ "$(complete mkimage --on-c)" = "--on-conflict=fail --on-conflict=skip --on-conflict=replace " ] ||
     fail "completion of 'mkimage --on-c': $(complete mkimage --on-c)"
-[ "$(complete project "")" = "new show " ] || fail "completion of 'project ': $(complete project "")"
+[ "$(complete project "")" = "new show add rm mv rename label update stats --help " ] ||
+    fail "completion of 'project ': $(complete project "")"
+[ "$(complete project add p.xcd --in)" = "--into " ] || fail "completion of 'project add --in': $(complete project add p.xcd --in)"
 [ "$(complete assistant new --type "")" = "1 2 3 4 " ] || fail "completion of '--type ': $(complete assistant new --type "")"
 [ "$(complete info "")" = "FILES " ] || fail "completion of 'info ': $(complete info "")"
 for page in zintrax zintrax-cli; do
