@@ -10,6 +10,7 @@
 #include "image/Digest.h"
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
+#include "image/WriteBehind.h"
 
 namespace image {
 
@@ -257,14 +258,19 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     SendDone(std::uint64_t(dataStart) + pathTableSize + kDescriptorBytes);
     std::vector<CFileReadAhead::CFile> small;
     CollectSmallFiles(0, small);
-    // One reader beside the writer: more of them only contend with each other in the kernel.
-    CFileReadAhead prefetcher(std::move(small), std::min(readAheadWorkers, 1u));
+    CFileReadAhead prefetcher(std::move(small), readAheadWorkers);
     readAheadFiles = &prefetcher;
+    // The tree's many small writes reach the file as few large ones.
+    CWriteBehind::Wrap(imageFile);
     writtenFiles.clear();
     bool written = WriteItem(0, stripHidden);
     readAheadFiles = nullptr;
     if (written && trees && !Aborted())
         written = trees->WriteOwnSectors();
+    if (!CWriteBehind::Unwrap(imageFile, error) && !Aborted()) {
+        ReportImageError(error);
+        Abort();
+    }
     if (written && verify && !Aborted())
         written = VerifyImage();
     return written && !Aborted();
@@ -638,19 +644,15 @@ bool CZintra::WriteFileData(std::uint32_t index)
 
     // Read ahead as expected: only the copy is left to do.
     if (readAheadFiles && readAheadFiles->Take(index, readAheadData)) {
-        const std::size_t rounded = (readAheadData.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
-        std::memcpy(transfer, readAheadData.data(), readAheadData.size());
-        std::memset(transfer + readAheadData.size(), 0, rounded - readAheadData.size());
         if (Aborted())
             return false;
-        if (!WriteImage(at, transfer, rounded)) {
+        if (!WriteImage(at, readAheadData.Data(), readAheadData.Padded())) {  // padded with zeros already
             Abort();
             return false;
         }
-        SendDone(rounded);
-        digestWritten(0, rounded);
-        if (verify && rounded < size)
-            digest.AddZeros(size - rounded);  // the rest of its sectors stay as the image was made: zero
+        SendDone(readAheadData.Padded());
+        if (verify)
+            digest.Add(readAheadData.Data(), readAheadData.Size());
         keepDigest();
         return true;
     }

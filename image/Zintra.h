@@ -190,7 +190,7 @@ private:
     platform::CListingPrefetcher* readAhead = nullptr;  // while ExpandDirectories runs
     void CollectSmallFiles(std::uint32_t index, std::vector<CFileReadAhead::CFile>& files) const;
     CFileReadAhead* readAheadFiles = nullptr;           // while WriteItem runs
-    std::vector<std::uint8_t> readAheadData;
+    CFileReadAhead::CBlock readAheadData;
 
     std::unique_ptr<CVolumeTrees> trees;  // while Build runs with volumeOptions
 
