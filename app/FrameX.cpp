@@ -7,6 +7,7 @@
 #include "app/CapacityMeter.h"
 #include "app/DocumentXWindow.h"
 #include "app/EditCommandsX.h"
+#include "app/PropertiesCommandsX.h"
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
@@ -18,7 +19,7 @@
 namespace app {
 
 // The tree's commands while it is the active view: the properties of the disc when the command
-// target is the root. Deleting, moving and the other item commands are not here yet.
+// target is the root (the properties commands enable it and pass it on).
 class CFrameX::CTreeTarget final : public ICommandTarget {
 public:
     CTreeTarget(CFrameX& frameX) : frame(frameX) {}
@@ -32,9 +33,9 @@ public:
     }
     bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override
     {
-        if (id != 32794)
+        if (id != 32794 || frame.Tree()->CommandTarget() != 0)
             return false;
-        state.enabled = frame.Tree()->CommandTarget() == 0;
+        state.enabled = true;
         return true;
     }
 
@@ -55,6 +56,7 @@ CFrameX::CFrameX(CDocumentXWindow& docWindow, ICommandTarget* appTarget, QWidget
         std::vector<ICommandTarget*> route{this, editCommands.get()};
         if (ActiveView() != List())
             route.push_back(treeTarget.get());
+        route.push_back(propertiesCommands.get());
         route.push_back(&documentWindow);
         if (applicationTarget)
             route.push_back(applicationTarget);
@@ -76,6 +78,7 @@ bool CFrameX::CreateViews(QSplitter* host)
     host->addWidget(listView);
     SetViews(treeView, listView);
     editCommands = std::make_unique<CEditCommandsX>(*this, document);
+    propertiesCommands = std::make_unique<CPropertiesCommandsX>(*this, document);
     connect(listView, &views::CListViewA::FilesDropped, this,
             [this](const QStringList& paths) { documentWindow.AddDropped(paths); });
     return true;

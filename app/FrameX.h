@@ -13,6 +13,7 @@ namespace app {
 class CCapacityMeter;
 class CDocumentXWindow;
 class CEditCommandsX;
+class CPropertiesCommandsX;
 
 class CFrameX final : public CFrameA {
     Q_OBJECT
@@ -51,6 +52,7 @@ private:
     ICommandTarget* applicationTarget;
     std::unique_ptr<CTreeTarget> treeTarget;
     std::unique_ptr<CEditCommandsX> editCommands;  // made with the views
+    std::unique_ptr<CPropertiesCommandsX> propertiesCommands;
     CCapacityMeter* meter = nullptr;
 };
 
