@@ -29,15 +29,16 @@ int RunInfo(const std::vector<std::string>& args)
     std::printf("type\t%s\n", type ? type->description.c_str() : "?");
     std::printf("type code\t%u\n", engine->GetTypeCode());
     std::printf("label\t%s\n", platform::FromSystem(engine->GetLabel()).c_str());
-    std::printf("data start\t%u\n", engine->dataStart);
-    std::printf("sector size\t%u\n", engine->sectorSize);
-    std::printf("user data offset\t%u\n", engine->userDataOffset);
-    std::printf("volume sectors\t%u\n", engine->dataSize / image::kSectorBytes + image::kFirstVolumeSector);
-    std::printf("volume bytes\t%u\n", engine->dataSize);
-    std::printf("path table size\t%u\n", engine->pathTableSize);
-    std::printf("root extent\t%u\n", engine->firstDirSector);
-    std::printf("joliet\t%s\n", engine->jolietRoot != 0 ? "yes" : "no");
-    std::printf("joliet root\t%u\n", engine->jolietRoot);
+    const image::CVolumeGeometry geometry = engine->Geometry();
+    std::printf("data start\t%u\n", geometry.dataStart);
+    std::printf("sector size\t%u\n", geometry.sectorSize);
+    std::printf("user data offset\t%u\n", geometry.userDataOffset);
+    std::printf("volume sectors\t%u\n", geometry.dataSize / image::kSectorBytes + image::kFirstVolumeSector);
+    std::printf("volume bytes\t%u\n", geometry.dataSize);
+    std::printf("path table size\t%u\n", geometry.pathTableSize);
+    std::printf("root extent\t%u\n", geometry.firstDirSector);
+    std::printf("joliet\t%s\n", geometry.jolietRoot != 0 ? "yes" : "no");
+    std::printf("joliet root\t%u\n", geometry.jolietRoot);
     (void)engine->CloseFile(true, false);
     return kExitOk;
 }

@@ -148,7 +148,7 @@ bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
     }
     std::size_t n = 0;
     platform::CFileError error;
-    if (!engine->imageFile->ReadAt(StoredOffset(sector) + userDataOffset, {out, kSectorBytes}, n, error)) {
+    if (!engine->ReadFileAt(StoredOffset(sector) + userDataOffset, {out, kSectorBytes}, n, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         readFailed = true;
@@ -164,7 +164,7 @@ bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
 bool CDocumentE::WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
 {
     platform::CFileError error;
-    if (engine->imageFile->WriteAt(offset, {data, size}, error))
+    if (engine->WriteFileAt(offset, {data, size}, error))
         return true;
     error.path = imagePath;
     host.ReportFileError(error, host::Icon::Error);
@@ -214,18 +214,19 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
         return false;
     }
     imagePath = std::string(name);
-    dataStart = engine->dataStart;
-    sectorSize = engine->sectorSize;
-    userDataOffset = engine->userDataOffset;
+    const image::CVolumeGeometry geometry = engine->Geometry();
+    dataStart = geometry.dataStart;
+    sectorSize = geometry.sectorSize;
+    userDataOffset = geometry.userDataOffset;
     {
         // A sound image's directories take less than the image; its probes read each at most once.
         std::uint64_t length = 0;
         platform::CFileError ignored;
-        (void)engine->imageFile->GetLength(length, ignored);
+        (void)engine->FileLength(length, ignored);
         probeSectorsLeft = 4 * (length / std::max<std::uint32_t>(sectorSize, 1)) + 1024;
     }
-    tree.GetItem(0)->extent = engine->firstDirSector;
-    tree.Fields(0).jolietExtent = engine->jolietRoot;
+    tree.GetItem(0)->extent = geometry.firstDirSector;
+    tree.Fields(0).jolietExtent = geometry.jolietRoot;
     volumeLabel = engine->GetLabel();
     if (engine->GetTypeCode() > TypeCode::Iso)  // raw sectors
         readOnly = true;
@@ -480,7 +481,7 @@ bool CDocumentE::WriteVolumeLabel()
         std::size_t n = 0;
         platform::CFileError error;
         const std::uint64_t at = StoredOffset(sector) + userDataOffset;
-        if (!engine->imageFile->ReadAt(at, {d, kSectorBytes}, n, error)) {
+        if (!engine->ReadFileAt(at, {d, kSectorBytes}, n, error)) {
             error.path = imagePath;
             host.ReportFileError(error, host::Icon::Error);
             return false;
@@ -504,7 +505,7 @@ bool CDocumentE::WriteVolumeLabel()
     if (code == TypeCode::Fcd || code == TypeCode::Vcd) {
         std::size_t n = 0;
         platform::CFileError error;
-        if (!engine->imageFile->ReadAt(0, {d, kSectorBytes}, n, error)) {
+        if (!engine->ReadFileAt(0, {d, kSectorBytes}, n, error)) {
             error.path = imagePath;
             host.ReportFileError(error, host::Icon::Error);
             return false;
@@ -562,7 +563,7 @@ bool CDocumentE::WriteReplacement(std::uint32_t file)
     const std::vector<std::uint32_t> joliet = resized ? JolietRecordsOf(item.extent, f.priorSize) : std::vector<std::uint32_t>();
     const std::uint64_t at = StoredOffset(item.extent);
     std::uint64_t length = 0;
-    if (!engine->imageFile->GetLength(length, error)) {
+    if (!engine->FileLength(length, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         return false;
@@ -609,7 +610,7 @@ bool CDocumentE::InsideImage(std::uint32_t extent, std::uint64_t bytes)
         return true;
     std::uint64_t length = 0;
     platform::CFileError error;
-    if (!engine->imageFile->GetLength(length, error)) {
+    if (!engine->FileLength(length, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         return false;
@@ -629,7 +630,7 @@ bool CDocumentE::UpdateOldVcdHeader()
     std::vector<std::uint8_t> header(Header::kVcdLength, 0);
     std::size_t n = 0;
     platform::CFileError error;
-    if (!engine->imageFile->ReadAt(0, header, n, error)) {
+    if (!engine->ReadFileAt(0, header, n, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         return false;
@@ -647,8 +648,8 @@ bool CDocumentE::SaveToPath(std::string_view)
     if (!engine)
         return false;
     // Every write of the save goes through a journal: a crash leaves the image as it was or as saved.
-    image::CJournaledSave journal(host, engine->imageFile, imagePath);
-    if (!journal.Begin())
+    const auto journal = engine->JournalWrites();
+    if (!journal->Begin())
         return false;
     bool all = UpdateOldVcdHeader();
     if (labelChanged)
@@ -666,7 +667,7 @@ bool CDocumentE::SaveToPath(std::string_view)
         f.priorSize = 0;
         tree.GetItem(i)->SetSourcePath({});
     }
-    all = journal.Commit() && all;
+    all = journal->Commit() && all;
     if (!all) {
         host.ShowStatusString(kNotAllSavedText);
         return false;

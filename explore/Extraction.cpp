@@ -176,7 +176,7 @@ bool CExtraction::File(std::uint32_t file, platform::IDirectory& folder, const s
         const std::uint64_t span = (left + kSector - 1) / kSector * sectorSize;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, span));
         std::size_t got = 0;
-        if (!doc.engine->imageFile->ReadAt(at, {buffer, want}, got, error)) {
+        if (!doc.engine->ReadFileAt(at, {buffer, want}, got, error)) {
             error.path = doc.imagePath;
             doc.host.ReportFileError(error, host::Icon::Error);
             return false;

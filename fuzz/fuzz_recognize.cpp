@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs.SetContents(path, bytes);
         auto engine = types.CreateEngine(path, host);
         if (engine->OpenFile(platform::OpenMode::Read, true, {})) {
-            if (std::uint64_t(engine->dataStart) + engine->dataSize > UINT32_MAX)
+            if (std::uint64_t(engine->Geometry().dataStart) + engine->Geometry().dataSize > UINT32_MAX)
                 std::abort();
             if (engine->BeginTransfer(nullptr, true))
                 for (int i = 0; i < 4 && engine->ReadSectors(image::CZintra::kTransferSectors) != 0; ++i) {

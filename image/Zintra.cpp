@@ -200,6 +200,11 @@ bool CZintra::CloseFile(bool succeeded, bool deleteOnFailure)
     return ok;
 }
 
+std::unique_ptr<CJournaledSave> CZintra::JournalWrites()
+{
+    return std::make_unique<CJournaledSave>(host, imageFile, imagePath);
+}
+
 bool CZintra::WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
 {
     platform::CFileError error;
@@ -224,6 +229,11 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
     SendJobText(kScanningJobText);
     if (!ExpandDirectories(0))
         return false;
+    return LayOutVolume(stripHidden) && EmitVolume(stripHidden);
+}
+
+bool CZintra::LayOutVolume(bool stripHidden)
+{
     trees.reset();
     if (volumeOptions.Any()) {
         trees = std::make_unique<CVolumeTrees>(
@@ -251,6 +261,12 @@ bool CZintra::Build(core::CDiscTree& discTree, std::string_view label, bool stri
         ReportImageError(error);
         return false;
     }
+    return true;
+}
+
+bool CZintra::EmitVolume(bool stripHidden)
+{
+    platform::CFileError error;
     SendJobText(kWritingJobText);
     SendTotal(imageLength);
     if (!WriteHeader() || !WriteVolumeDescriptors() || !WritePathTables())
@@ -550,16 +566,13 @@ bool CZintra::WriteItem(std::uint32_t index, bool stripHidden)
 {
     if (tree->IsExcluded(index))
         return true;
-    if (!tree->GetItem(index)->IsDirectory()) {
-        (void)WriteFileData(index);
-        return true;
-    }
-    (void)WriteDirectory(index, stripHidden);
-    for (std::uint32_t c = tree->GetItem(index)->firstChild; c != 0; c = tree->GetItem(c)->nextSibling) {
-        if (Aborted())
+    if (!tree->GetItem(index)->IsDirectory())
+        return WriteFileData(index);
+    if (!WriteDirectory(index, stripHidden))
+        return false;
+    for (std::uint32_t c = tree->GetItem(index)->firstChild; c != 0; c = tree->GetItem(c)->nextSibling)
+        if (Aborted() || !WriteItem(c, stripHidden))
             return false;
-        (void)WriteItem(c, stripHidden);
-    }
     return true;
 }
 
@@ -664,7 +677,7 @@ bool CZintra::WriteFileData(std::uint32_t index)
             if (answer == host::Answer::Abort)
                 Abort();
             if (answer != host::Answer::Retry)
-                return false;
+                return !Aborted();  // left out: its sectors stay zero
         }
     }
     auto finish = [this](bool result) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,27 @@ namespace image {
 // to four threads (tests make it small).
 inline std::uint64_t verifySliceBytes = 64ull << 20;
 
+class CJournaledSave;
+
+// Where the volume lies in the image file and what it holds, as Recognize read it or Build laid it out.
+struct CVolumeGeometry {
+    std::uint32_t dataStart = 0;       // the container header's length: the file offset of sector 16
+    std::uint32_t sectorSize = kSectorBytes;  // bytes per stored sector (2352 for raw images)
+    std::uint32_t userDataOffset = 0;  // the 2048 data bytes' offset inside a stored sector
+    std::uint32_t firstDirSector = 0;  // the root directory's extent
+    std::uint32_t jolietRoot = 0;      // the Joliet root directory's extent; 0 without Joliet
+    std::uint32_t dataSize = 0;        // bytes of the volume from sector 16 on
+    std::uint32_t pathTableSize = 0;   // bytes of one path table, unpadded
+    std::uint32_t firstFileSector = 0; // the first sector of file data, when Build laid it out
+
+    // The file offset of stored sector n (n >= 16), and of its first data byte.
+    std::uint64_t StoredOffset(std::uint32_t sector) const
+    {
+        return dataStart + (std::uint64_t(sector) - kFirstVolumeSector) * sectorSize;
+    }
+    std::uint64_t DataOffset(std::uint32_t sector) const { return StoredOffset(sector) + userDataOffset; }
+};
+
 class CZintra {
 public:
     explicit CZintra(host::IHost& hostRef);
@@ -50,31 +72,34 @@ public:
     // image is written under a temporary name beside its target and takes the target's name in
     // CloseFile when it succeeded, so a failed build never touches a previous image. With validate,
     // the file must be recognised as this engine's format (61305 otherwise; the file stays open).
-    virtual bool OpenFile(platform::OpenMode mode, bool validate, std::string_view path);
+    [[nodiscard]] virtual bool OpenFile(platform::OpenMode mode, bool validate, std::string_view path);
     // Lets this engine use source's open file (the same file, for converting in place). False
     // (untold) when source has no open file.
-    virtual bool ShareFile(CZintra& source);
+    [[nodiscard]] virtual bool ShareFile(CZintra& source);
     // Enters the image into its emulator's list of images, silently; nothing when the format has no
     // list or the emulator's key does not exist (it is not installed). False only when the
     // registry file could not be used: damaged, or not read or written.
-    virtual bool AddToEmulatorList() { return true; }
+    [[nodiscard]] virtual bool AddToEmulatorList() { return true; }
     // Whether the open file holds this engine's format, reading the volume's geometry, label and
     // Joliet root from it. Tells nobody anything.
-    virtual bool Recognize();
+    [[nodiscard]] virtual bool Recognize();
     // Writes the whole volume of tree into the open image (see the layout in Zintra.cpp). False
     // when anything failed or the build was aborted; the caller then deletes the image.
-    virtual bool Build(core::CDiscTree& tree, std::string_view label, bool stripHidden,
+    [[nodiscard]] virtual bool Build(core::CDiscTree& tree, std::string_view label, bool stripHidden,
                        host::IProgressSink* progress);
     // Starts moving the volume: from source's geometry when given (another engine), towards the
     // end of the file when forward, else from the end towards the start.
-    virtual bool BeginTransfer(CZintra* source, bool forward);
-    virtual bool WriteItem(std::uint32_t index, bool stripHidden);
-    virtual bool WriteFileData(std::uint32_t index);
-    virtual bool WriteVolumeDescriptors();
-    virtual bool WritePathTables();
-    virtual bool WriteDirectory(std::uint32_t index, bool stripHidden);
+    [[nodiscard]] virtual bool BeginTransfer(CZintra* source, bool forward);
+    // The item's directory extent and everything below it, or the file's data. False when a write
+    // failed (told) or the build was stopped: the build cannot go on. A source file the user chose
+    // to leave out is no failure: its sectors stay zero.
+    [[nodiscard]] virtual bool WriteItem(std::uint32_t index, bool stripHidden);
+    [[nodiscard]] virtual bool WriteFileData(std::uint32_t index);
+    [[nodiscard]] virtual bool WriteVolumeDescriptors();
+    [[nodiscard]] virtual bool WritePathTables();
+    [[nodiscard]] virtual bool WriteDirectory(std::uint32_t index, bool stripHidden);
     // The container header, dataStart bytes at offset 0; the base writes zeros.
-    virtual bool WriteHeader();
+    [[nodiscard]] virtual bool WriteHeader();
     // Moves source's volume into this engine's file and writes this container's header around it
     // (see Convert.cpp); both files are open. In place, this engine shares source's file
     // (ShareFile) and the volume moves within it; a raw source cannot move towards a longer header
@@ -82,19 +107,44 @@ public:
     // failed (told) or either engine's gate stopped it (untold); in place
     // the source's file is then put back as it was, except a raw one, which cannot be: it finishes
     // despite an abort, and after a failed read or write its journal stays for the next open to finish.
-    virtual bool ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progress);
+    [[nodiscard]] virtual bool ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* progress);
 
     // Closes the image. A created image takes its target's name when succeeded, and is deleted when
     // it failed and deleteOnFailure is set. False when closing, renaming or deleting failed (told).
-    bool CloseFile(bool succeeded, bool deleteOnFailure);
+    [[nodiscard]] bool CloseFile(bool succeeded, bool deleteOnFailure);
     // Reads every unread directory at or below index from the disk into the tree.
-    bool ExpandDirectories(std::uint32_t index);
+    [[nodiscard]] bool ExpandDirectories(std::uint32_t index);
     // The directories of the volume in path-table (breadth-first) order. False (untold) when out of memory.
-    bool BuildDirectoryList();
+    [[nodiscard]] bool BuildDirectoryList();
     void AssignExtents();
     std::string GetLabel() const { return volumeLabel; }
+    CVolumeGeometry Geometry() const
+    {
+        return {dataStart, sectorSize, userDataOffset, firstDirSector, jolietRoot, dataSize, pathTableSize, firstFileSector};
+    }
+    bool IsOpen() const { return imageFile != nullptr; }
+    // The open image as it stands, for reading and changing it in place (the explorer): positioned
+    // reads and writes and its length; errors are returned, not told.
+    [[nodiscard]] bool ReadFileAt(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got,
+                                  platform::CFileError& error) const
+    {
+        return imageFile->ReadAt(offset, out, got, error);
+    }
+    [[nodiscard]] bool WriteFileAt(std::uint64_t offset, std::span<const std::uint8_t> data, platform::CFileError& error)
+    {
+        return imageFile->WriteAt(offset, data, error);
+    }
+    [[nodiscard]] bool FileLength(std::uint64_t& length, platform::CFileError& error) const
+    {
+        return imageFile->GetLength(length, error);
+    }
+    // Puts every write into the open image from here on through a journal beside it, until it is
+    // committed (Journal.h). The journal must end before the file closes.
+    std::unique_ptr<CJournaledSave> JournalWrites();
     // Gives the image its final length, dataStart + dataSize.
-    bool FinishTransfer();
+    [[nodiscard]] bool FinishTransfer();
+    // Bytes of the volume still to move since BeginTransfer.
+    std::uint32_t TransferLeft() const { return transferLeft; }
     // The most sectors one transfer call moves.
     static constexpr std::uint32_t kTransferSectors = 64;
 
@@ -115,40 +165,22 @@ public:
     void Abort() { gate->Abort(); }
     bool Aborted() const { return gate->Aborted(); }
 
-    struct CDirEntryRef {
-        std::uint32_t item;    // tree index of the directory
-        std::uint32_t parent;  // its parent's directory number (1-based position in dirList)
-    };
-
-    std::uint32_t transferPos = 0;
-    std::uint32_t transferLeft = 0;
-    std::uint32_t transferForward = 1;
-    host::IProgressSink* progress = nullptr;
-    std::string volumeLabel;
-    std::uint32_t dataSize = 0;
-    std::uint32_t firstDirSector = 0;
-    std::uint32_t jolietRoot = 0;
-    std::uint32_t firstFileSector = 0;
-    std::uint32_t pathTableSize = 0;
-    std::uint32_t dirCount = 0;
-    std::uint32_t dirSectors = 0;
-    std::uint32_t fileSectors = 0;
-    std::vector<CDirEntryRef> dirList;
-    std::uint32_t pathTableFill = 0;
-    std::vector<std::uint8_t> pathTableL;
-    std::vector<std::uint8_t> pathTableM;
-    std::unique_ptr<platform::IFile> imageFile;
-    std::unique_ptr<platform::IFile> sourceFile;
+    // The image's path: its target's name while a created image is written under another.
     std::string imagePath;
-    std::uint32_t dataStart = 0;
-    std::uint32_t sectorSize = kSectorBytes;
-    std::uint32_t userDataOffset = 0;
-    core::CDiscItem scratchItem{};
-    std::string scratchLongSource;  // scratchItem's source path when too long for its field
-    core::CDiscTree* tree = nullptr;
 
 protected:
     friend class CVolumeTrees;
+    // The geometry (see CVolumeGeometry): each container's constructor sets dataStart.
+    std::uint32_t dataStart = 0;
+    std::uint32_t sectorSize = kSectorBytes;
+    std::uint32_t userDataOffset = 0;
+    std::uint32_t dataSize = 0;
+    std::uint32_t firstDirSector = 0;
+    std::uint32_t jolietRoot = 0;
+    std::uint32_t pathTableSize = 0;
+    std::string volumeLabel;
+    std::unique_ptr<platform::IFile> imageFile;
+
     // The sector of the type M path table, after the descriptors.
     std::uint32_t PathTableSector() const;
     // File offset of the first data byte of volume sector n.
@@ -180,10 +212,41 @@ protected:
     std::uint64_t StoredVolumeBytes() const { return std::uint64_t(dataSize) / kSectorBytes * sectorSize; }
 
 private:
-    bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
+    // Build's layout phase: every extent assigned, the trees beside the primary one laid out, the
+    // volume checked to fit its 32-bit fields; the file is given its final length. Then its emit
+    // phase writes the header, descriptors, path tables, directories and file data.
+    [[nodiscard]] bool LayOutVolume(bool stripHidden);
+    [[nodiscard]] bool EmitVolume(bool stripHidden);
+
+    struct CDirEntryRef {
+        std::uint32_t item;    // tree index of the directory
+        std::uint32_t parent;  // its parent's directory number (1-based position in dirList)
+    };
+
+    // Transfers (Transfer.cpp): the file offset of the next sector, the bytes left, the direction.
+    std::uint32_t transferPos = 0;
+    std::uint32_t transferLeft = 0;
+    std::uint32_t transferForward = 1;
+    host::IProgressSink* progress = nullptr;
+    // Build's working state: the layout, the directories in path-table order and the path tables
+    // being filled, the entry read from the disk, the file being copied and the tree written.
+    std::uint32_t firstFileSector = 0;
+    std::uint32_t dirCount = 0;
+    std::uint32_t dirSectors = 0;
+    std::uint32_t fileSectors = 0;
+    std::vector<CDirEntryRef> dirList;
+    std::uint32_t pathTableFill = 0;
+    std::vector<std::uint8_t> pathTableL;
+    std::vector<std::uint8_t> pathTableM;
+    std::unique_ptr<platform::IFile> sourceFile;
+    core::CDiscItem scratchItem{};
+    std::string scratchLongSource;  // scratchItem's source path when too long for its field
+    core::CDiscTree* tree = nullptr;
+
     core::CJobGate ownGate;
     core::CJobGate* gate = &ownGate;
 
+    bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
     bool TakeDiskEntry(const platform::CDirEntry& entry);
     bool SourceEndsAt(std::uint64_t end, platform::CFileError& error, bool& read);
 

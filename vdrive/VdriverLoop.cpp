@@ -100,8 +100,9 @@ std::optional<std::uint64_t> CVdriverLoop::LoopOffset(std::string_view path)
         if (!engine->OpenFile(platform::OpenMode::Read, false, path))
             continue;
         const bool recognised = engine->Recognize();
-        const std::uint32_t dataStart = engine->dataStart, sectorSize = engine->sectorSize,
-                            userDataOffset = engine->userDataOffset;
+        const image::CVolumeGeometry geometry = engine->Geometry();
+        const std::uint32_t dataStart = geometry.dataStart, sectorSize = geometry.sectorSize,
+                            userDataOffset = geometry.userDataOffset;
         (void)engine->CloseFile(true, false);
         if (!recognised)
             continue;

@@ -72,7 +72,7 @@ QPushButton* Unautomatic(QPushButton* button)
 // the conversion then finishes whatever is asked of it.
 bool StopsOnlyAtItsEnd(const convert::CConvertJob& job)
 {
-    return job.inPlace && job.source && job.source->sectorSize != image::kSectorBytes;
+    return job.inPlace && job.source && job.source->Geometry().sectorSize != image::kSectorBytes;
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(Convert, EveryConversionGivesTheTargetAsBuiltDirectly)
             EXPECT_TRUE(fs.Contents(c.from) == source);
         }
         ASSERT_GE(progress.steps.size(), 2u);
-        EXPECT_EQ(progress.total, expected.size() - types.CreateEngine(c.to, host)->dataStart);
+        EXPECT_EQ(progress.total, expected.size() - types.CreateEngine(c.to, host)->Geometry().dataStart);
         EXPECT_EQ(progress.done, progress.total);
         platform::CFileError ignored;
         (void)platform::DeleteFile(c.to, ignored);
@@ -261,22 +261,22 @@ TEST_F(Convert, FilesBeyondTheRecordedVolumeSizeAreKept)
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to + (c.inPlace ? " in place" : ""));
         const bool raw = std::string(c.from).find("raw") != std::string::npos;
         const auto target = types.CreateEngine(c.to, host);
-        const auto expected = shrink(Built(c.to), target->dataStart);
+        const auto expected = shrink(Built(c.to), target->Geometry().dataStart);
         auto source = SourceBytes(c.from);
-        source = raw ? shrink(source, 16 * 2352 + 16) : shrink(source, types.CreateEngine(c.from, host)->dataStart);
+        source = raw ? shrink(source, 16 * 2352 + 16) : shrink(source, types.CreateEngine(c.from, host)->Geometry().dataStart);
         fs.SetContents(c.from, source);
         host.events.clear();
         ASSERT_TRUE(Run(c.from, c.to, c.inPlace));
         EXPECT_EQ(host.events.size(), 0u);
         EXPECT_TRUE(fs.Contents(c.to) == expected);
-        EXPECT_EQ(progress.total, expected.size() - target->dataStart);
+        EXPECT_EQ(progress.total, expected.size() - target->Geometry().dataStart);
         platform::CFileError ignored;
         (void)platform::DeleteFile(c.to, ignored);
         (void)platform::DeleteFile(c.from, ignored);
     }
 }
 
-// Stopping after the second chunk through either engine's flag or the gate: into a new file nothing
+// Stopping after the second chunk through either engine or the job's gate: into a new file nothing
 // is left and a file already at the target's path is kept; in place the moved sectors go back and
 // the source is as it was, bytes after its volume included, and is not renamed.
 TEST_F(Convert, AbortEndsAsFailedAndLeavesEverythingAsItWas)

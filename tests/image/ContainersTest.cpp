@@ -63,7 +63,7 @@ TEST_F(Containers, EveryContainerHoldsTheSameVolumeAfterItsHeader)
                          Case{"/out/a.vdi", 32768, 3}, Case{"/out/a.VaporCD", 98304, 4}, Case{"/out/a.iso", 32768, 65536}}) {
         auto engine = EngineFor(c.path, host);
         ASSERT_TRUE(engine) << c.path;
-        EXPECT_EQ(engine->dataStart, c.dataStart) << c.path;
+        EXPECT_EQ(engine->Geometry().dataStart, c.dataStart) << c.path;
         EXPECT_EQ(engine->GetTypeCode(), c.typeCode) << c.path;
         const auto bytes = BuildAs(c.path);
         ASSERT_EQ(bytes.size(), c.dataStart + volume.size()) << c.path;
@@ -140,15 +140,15 @@ TEST_F(Containers, RecognizeEachGeometry)
         fs.SetContents(c.path, c.bytes);
         auto engine = EngineFor(c.path, host);
         ASSERT_TRUE(engine->OpenFile(platform::OpenMode::Read, true, {})) << c.path;
-        EXPECT_EQ(engine->dataStart, c.dataStart) << c.path;
-        EXPECT_EQ(engine->sectorSize, c.sectorSize) << c.path;
-        EXPECT_EQ(engine->userDataOffset, c.userDataOffset) << c.path;
+        EXPECT_EQ(engine->Geometry().dataStart, c.dataStart) << c.path;
+        EXPECT_EQ(engine->Geometry().sectorSize, c.sectorSize) << c.path;
+        EXPECT_EQ(engine->Geometry().userDataOffset, c.userDataOffset) << c.path;
         EXPECT_EQ(engine->GetTypeCode(), c.typeCode) << c.path;
-        EXPECT_EQ(engine->dataSize, iso.size() - 32768) << c.path;
-        EXPECT_EQ(engine->firstDirSector, 20u) << c.path;
-        EXPECT_EQ(engine->pathTableSize, 22u) << c.path;
+        EXPECT_EQ(engine->Geometry().dataSize, iso.size() - 32768) << c.path;
+        EXPECT_EQ(engine->Geometry().firstDirSector, 20u) << c.path;
+        EXPECT_EQ(engine->Geometry().pathTableSize, 22u) << c.path;
         EXPECT_EQ(engine->GetLabel(), "LABEL") << c.path;  // trailing spaces removed
-        EXPECT_EQ(engine->jolietRoot, 0u);
+        EXPECT_EQ(engine->Geometry().jolietRoot, 0u);
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(Containers, RecognizeComparesAllEightBytesAndFindsJoliet)
     fs.SetContents("/in/joliet.fcd", joliet);
     engine = EngineFor("/in/joliet.fcd", host);
     ASSERT_TRUE(engine->OpenFile(platform::OpenMode::Read, true, {}));
-    EXPECT_EQ(engine->jolietRoot, 777u);
+    EXPECT_EQ(engine->Geometry().jolietRoot, 777u);
     EXPECT_EQ(engine->GetLabel(), std::string(32, 'X'));
 }
 
@@ -198,9 +198,10 @@ TEST_F(Containers, TransferMovesTheVolumeBetweenContainers)
             ASSERT_TRUE(target->CloseFile(true, true));
             fs.failOverwrites = true;
             const auto out = fs.Contents(to);
-            ASSERT_EQ(out.size(), target->dataStart + iso.size() - 32768) << to << forward;
-            EXPECT_TRUE(std::equal(iso.begin() + 32768, iso.end(), out.begin() + target->dataStart)) << to << forward;
-            EXPECT_EQ(source->transferLeft, 0u);
+            const std::uint32_t dataStart = target->Geometry().dataStart;
+            ASSERT_EQ(out.size(), dataStart + iso.size() - 32768) << to << forward;
+            EXPECT_TRUE(std::equal(iso.begin() + 32768, iso.end(), out.begin() + dataStart)) << to << forward;
+            EXPECT_EQ(source->TransferLeft(), 0u);
         }
     }
 }

@@ -38,10 +38,15 @@ protected:
     template <class Engine>
     bool Listed(const std::string& path, const std::string& label = "DISC", std::uint32_t dataSize = 3 << 20)
     {
-        Engine engine(host);
+        // What a finished build leaves in the engine: the label and the volume's size.
+        struct CBuilt : Engine {
+            CBuilt(host::IHost& hostRef, const std::string& built, std::uint32_t bytes) : Engine(hostRef)
+            {
+                this->volumeLabel = built;
+                this->dataSize = bytes;
+            }
+        } engine(host, label, dataSize);
         engine.imagePath = path;
-        engine.volumeLabel = label;
-        engine.dataSize = dataSize;
         return engine.AddToEmulatorList();
     }
     template <class Engine>

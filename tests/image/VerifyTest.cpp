@@ -47,13 +47,15 @@ template <class Engine>
 class CFlippingEngine : public Engine {
 public:
     using Engine::Engine;
+    const core::CDiscTree* discTree = nullptr;
     std::uint32_t target = 0;
     std::uint64_t offset = 0;
     bool WriteFileData(std::uint32_t index) override
     {
         const bool written = Engine::WriteFileData(index);
         if (index == target) {
-            const std::uint64_t at = this->SectorOffset(this->firstFileSector + this->tree->GetItem(index)->extent) + offset;
+            const std::uint64_t at =
+                this->SectorOffset(this->Geometry().firstFileSector + discTree->GetItem(index)->extent) + offset;
             std::uint8_t byte = 0;
             std::size_t n = 0;
             platform::CFileError error;
@@ -87,6 +89,7 @@ protected:
     bool BuildVerified(std::uint32_t flip = 0, std::uint64_t offset = 0)
     {
         CFlippingEngine<Engine> engine(host);
+        engine.discTree = &tree;
         engine.target = flip;
         engine.offset = offset;
         engine.verify = true;

@@ -247,7 +247,7 @@ TEST_F(WriterFailure, UnopenableTargetIsReportedWithTheErrorIcon)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].error.path, "/nonexistent-folder/x.iso");
     EXPECT_EQ(errors[0].icon, host::Icon::Error);
-    EXPECT_FALSE(engine.imageFile);
+    EXPECT_FALSE(engine.IsOpen());
 }
 
 // Reading directories from the real disk during the build, with the memory file system only for
@@ -342,7 +342,7 @@ TEST(DiskNames, CodePageTwinsReadDuringTheBuildEachKeepTheirBytes)
         std::ifstream in(out, std::ios::binary);
         for (const auto& [name, fill] : {std::pair{std::string("second.txt"), 'g'}, std::pair{gb, 'u'}}) {
             const core::CDiscItem& item = *tree.GetItem(testing_support::ChildNamed(tree, src, name));
-            in.seekg(std::streamoff(32768) + std::streamoff(engine.firstFileSector + item.extent - 16) * 2048);
+            in.seekg(std::streamoff(32768) + std::streamoff(engine.Geometry().firstFileSector + item.extent - 16) * 2048);
             std::string copied(3000, '\0');
             in.read(copied.data(), 3000);
             EXPECT_EQ(copied, std::string(3000, fill)) << name << ", workers " << workers;
@@ -416,7 +416,7 @@ TEST(ChangingSource, ConcurrentSavesNeverPadWithZeros)
         const core::CDiscItem& item = *tree.GetItem(tree.GetItem(src)->firstChild);
         ASSERT_TRUE(item.size == kFull || item.size == kCut) << item.size;
         std::ifstream in(out, std::ios::binary);
-        in.seekg(std::streamoff(32768) + std::streamoff(engine.firstFileSector + item.extent - 16) * 2048);
+        in.seekg(std::streamoff(32768) + std::streamoff(engine.Geometry().firstFileSector + item.extent - 16) * 2048);
         std::string copied(item.size, '\0');
         in.read(copied.data(), std::streamsize(copied.size()));
         ASSERT_EQ(copied, content.substr(0, item.size)) << "round " << round;

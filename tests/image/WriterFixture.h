@@ -50,9 +50,10 @@ protected:
             return false;
         configure(engine);
         built = engine.Build(tree, label, stripHidden, &progress);
-        firstDirSector = engine.firstDirSector;
-        firstFileSector = engine.firstFileSector;
-        pathTableSize = engine.pathTableSize;
+        const image::CVolumeGeometry geometry = engine.Geometry();
+        firstDirSector = geometry.firstDirSector;
+        firstFileSector = geometry.firstFileSector;
+        pathTableSize = geometry.pathTableSize;
         const bool closed = engine.CloseFile(built, true);
         image = fs.Contents(kImagePath);
         return built && closed;
