@@ -51,8 +51,12 @@ int Parse(const std::vector<std::string>& args, const CEditSyntax& syntax, CCliH
         const std::string& a = args[i];
         if (options && a == "--") {
             options = false;
-        } else if (options && (a == "--on-conflict=fail" || a == "--on-conflict=skip" || a == "--on-conflict=replace")) {
-            host.onConflict = a.back() == 'l' ? ConflictPolicy::Fail : a.back() == 'p' ? ConflictPolicy::Skip : ConflictPolicy::Replace;
+        } else if (options && a == "--on-conflict=fail") {
+            host.onConflict = ConflictPolicy::Fail;
+        } else if (options && a == "--on-conflict=skip") {
+            host.onConflict = ConflictPolicy::Skip;
+        } else if (options && a == "--on-conflict=replace") {
+            host.onConflict = ConflictPolicy::Replace;
         } else if (options && syntax.takesInto && a == "--into") {
             if (!TakeValue(args, i, out.into))
                 return UsageError(a + " needs a directory of the disc, such as /DIR");
@@ -169,11 +173,12 @@ int ProjectAdd(const std::vector<std::string>& args)
         std::uint32_t into = 0;
         if (!a.into.empty() && !ResolveDirectory(document, a.into, into))
             return kExitFailed;
+        const int errorsBefore = host.ReportedErrors();  // of the project's own directories read on the way
         for (const std::string& path : a.operands)
             if (!AddPath(document.Tree(), host, path, a.contents, into))
                 return kExitFailed;
-        // An entry left out (too large, a path too long for the project file) fails the command.
-        if (host.ReportedErrors() > 0)
+        // An entry of the paths left out (too large, a path too long for the project file) fails the command.
+        if (host.ReportedErrors() > errorsBefore)
             return kExitFailed;
         changed = true;
         return kExitOk;
@@ -257,9 +262,11 @@ int ProjectMove(const std::vector<std::string>& args)
             }
             if (host.ConflictFailed())
                 break;
+            // Skipped as asked, or (under replace) the namesake is the ancestor that holds the item.
+            const bool replacing = host.onConflict == ConflictPolicy::Replace;
             CCliHost::PrintLine(from + ": not moved; " + DiscPathOf(tree, target) + " holds \"" + name + "\"" +
-                                (host.onConflict == ConflictPolicy::Replace ? ", which holds " + from + " and cannot be replaced" : ""));
-            refusedReplace = refusedReplace || host.onConflict == ConflictPolicy::Replace;
+                                (replacing ? ", which holds " + from + " and cannot be replaced" : ""));
+            refusedReplace = refusedReplace || replacing;
         }
         return refusedReplace ? kExitFailed : kExitOk;
     });

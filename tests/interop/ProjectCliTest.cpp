@@ -257,6 +257,9 @@ TEST_F(ProjectCli, FailuresAndUsageErrorsLeaveTheProjectAsItWas)
     // /sub/inner/sub is a namesake of /sub, which holds it; /sub is read on the way.
     ASSERT_EQ(RunTool(Command({"add", "P", "--into", "/sub/inner", "@other/sub"})).exitCode, 0);
     const std::string before = interop::ReadFile(Project());
+    // A source path longer than a project file's field cannot be stored: such an entry fails adding.
+    const std::string longName(250, 'n');
+    interop::WriteFile(dir / ("long/" + longName), "n");
     const struct {
         std::vector<std::string> command;
         int exitCode;
@@ -282,6 +285,7 @@ TEST_F(ProjectCli, FailuresAndUsageErrorsLeaveTheProjectAsItWas)
         {{"add", "P", "--into", "/top.txt", "@more"}, 1, "/top.txt: not a directory"},
         {{"add", "P", "--into", "/nothing", "@more"}, 1, "/nothing: no such directory"},
         {{"add", "P", "--contents", "@src"}, 1, "name conflict"},
+        {{"add", "P", "--into", "/sub/inner/sub", "--contents", "@long"}, 1, "long/nnnnnnnnnn"},
         {{"stats", "P", "/nothing"}, 1, "/nothing: no such"},
         {{"update", "P", "/", "/nothing"}, 1, "/nothing: no such"},
         {{"rm", "@none.xcd", "/top.txt"}, 1, "none.xcd"},
