@@ -172,6 +172,8 @@ CPropertiesDlg::CPropertiesDlg(const core::CDiscTree& tree, std::span<const std:
     });
     connect(changeDate, &QCheckBox::toggled, this, &CPropertiesDlg::DateToggled);
     date->installEventFilter(this);
+    // The first change that can be asked for, rather than the source path nobody types into.
+    (changeName->isEnabled() ? changeName : changeAttributes)->setFocus();
 
     SetTip(changeName, kChangeNameTip);
     SetTip(changeDate, kChangeDateTip);

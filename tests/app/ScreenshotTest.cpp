@@ -3,6 +3,7 @@
 // captions and missing icons show at a glance. Written to $ZINTRAX_SCREENSHOTS when set (scripts/screenshots), else to a temporary
 // folder; the test itself only checks that each picture could be taken.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -32,7 +33,9 @@
 #include "core/Document.h"
 #include "core/Settings.h"
 #include "core/ui/NewDiscDlg.h"
+#include "core/ui/PropertiesDlg.h"
 #include "core/ui/RenameDlg.h"
+#include "core/ui/StatisticsDlg.h"
 #include "explore/ExplorerDocument.h"
 #include "image/ImageTypeList.h"
 #include "image/ui/BuildProgressDlg.h"
@@ -188,6 +191,38 @@ private Q_SLOTS:
             dialog.show();
             Save(&dialog, QStringLiteral("about"));
         }
+    }
+
+    // The items' properties (one directory; several entries) and the statistics once counted.
+    void itemDialogs()
+    {
+        testing_support::CScriptedHost host;
+        core::CDocumentX doc(host);
+        core::CDiscItem record{};
+        record.SetSourcePath(components::ToSystem(work.filePath(QStringLiteral("光盘资料"))));
+        (void)core::FillFromDisk(record, host);
+        const std::uint32_t shown = doc.Tree().Insert(0, record, false);
+        QVERIFY(shown != 0);
+        {
+            const std::uint32_t items[] = {shown};
+            core::ui::CPropertiesDlg dialog(doc.Tree(), items, true, doc.settings.DateFormat);
+            dialog.show();
+            dialog.Control<QCheckBox>(core::ui::CPropertiesDlg::kChangeDate)->setChecked(true);
+            Save(&dialog, QStringLiteral("properties"));
+        }
+        core::ScanDirectory(doc.Tree(), shown, doc.Tree().GetItem(shown)->SourcePath(), false);
+        std::vector<std::uint32_t> files;
+        for (std::uint32_t c = doc.Tree().GetItem(shown)->firstChild; c != 0; c = doc.Tree().GetItem(c)->nextSibling)
+            files.push_back(c);
+        {
+            core::ui::CPropertiesDlg dialog(doc.Tree(), files, false, doc.settings.DateFormat);
+            dialog.show();
+            Save(&dialog, QStringLiteral("properties-several"));
+        }
+        core::ui::CStatisticsDlg dialog(doc.Tree(), {0, {}}, QStringLiteral("资料盘 (X:)"));
+        dialog.show();
+        QTRY_VERIFY(dialog.Finished());
+        Save(&dialog, QStringLiteral("statistics"));
     }
 
     void converterDialog()
