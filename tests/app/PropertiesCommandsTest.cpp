@@ -3,9 +3,11 @@
 // what the statistics dialog counts (reading unread directories, leaving the project unmodified).
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -147,6 +149,37 @@ private Q_SLOTS:
             QVERIFY2(Enabled(32794) == t.properties, t.where);
             QVERIFY2(Enabled(32806), t.where);
         }
+    }
+
+    // A right-clicked node is the target of its menu's Properties while the selection stays on
+    // the disc; the menu's item is the command's own, with its enabling.
+    void theRightClickedNodeIsTheTarget()
+    {
+        SelectInTree(0);
+        auto* tree = Frame().Tree();
+        tree->expand(tree->Model()->index(0, 0));
+        const std::uint32_t sub = InRoot("sub");
+        const QPoint at = tree->visualRect(tree->Model()->IndexOf(sub)).center();
+        QAction* properties = Frame().Commands().Action(32794);
+        bool offered = false;
+        QTimer::singleShot(20, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            offered = menu->actions().contains(properties) && properties->isEnabled();
+            menu->close();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        QVERIFY(offered);
+        QCOMPARE(tree->CommandTarget(), sub);
+        QCOMPARE(tree->CurrentDirectory(), 0u);
+        QString shown;
+        OnNextModal([&shown](QDialog* dialog) {
+            shown = ControlOf<QLineEdit>(dialog, 1010)->text();
+            dialog->reject();
+        });
+        properties->trigger();
+        QCOMPARE(shown, QStringLiteral("sub"));
     }
 
     // The tree's root opens the disc's properties instead.
