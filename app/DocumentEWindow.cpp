@@ -22,6 +22,9 @@ namespace {
 constexpr std::uint32_t kOpenTitle = 61297;       // "选择虚拟光盘文件"
 constexpr std::uint32_t kReadOnlyBox = 61975;     // "以只读方式打开(&R)"
 constexpr std::uint32_t kRawTypeCodes = 65536;    // codes above: raw sectors, never changed
+constexpr std::uint32_t kSavingTitle = 62172;     // "保存修改"
+constexpr std::uint32_t kSavedText = 61334;       // "文件已经保存！"
+constexpr std::uint32_t kNotAllSavedText = 61972; // "有些修改未能写入虚拟光盘，它们仍然等待保存。"
 
 // Qt's own dialog rather than the desktop's: only it takes the read-only box below its controls.
 QString ChooseImage(QWidget* owner, const QStringList& filters, const QString& selected, bool& readOnly)
@@ -68,6 +71,13 @@ bool CDocumentEWindow::OnCommand(std::uint32_t id)
 
 bool CDocumentEWindow::OnUpdateCommand(std::uint32_t id, CCommandState& state)
 {
+    if (frame && frame->JobRunning()) {
+        // A worker is saving or extracting: the document's commands wait, greyed.
+        if (id != 57603 && id != 57602 && id != 57604 && id != 32892 && id != 57601 && id != 32788)
+            return false;
+        state.enabled = false;
+        return true;
+    }
     switch (id) {
     case 57603: state.enabled = document.IsModified() && !document.imagePath.empty(); return true;
     case 57602: state.enabled = !document.imagePath.empty(); return true;
@@ -149,7 +159,24 @@ bool CDocumentEWindow::PromptSave()
 {
     if (document.imagePath.empty())
         return false;
-    const bool saved = document.SaveToPath(document.imagePath);
+    bool saved = false;
+    const auto save = [this, &saved](core::CJobGate&, CJobProgress& progress) {
+        // The line names the image the changes go into; the bar runs without a count.
+        progress.FileWritten(document.imagePath, 0);
+        saved = document.SaveToPath(document.imagePath);
+        return saved;
+    };
+    if (frame) {
+        // A save in place runs to its end under its journal: it offers no Cancel.
+        (void)frame->RunJob(save, false, components::Text(kSavingTitle));
+        // Said again from this thread: the worker's own word may still be on its way, behind the
+        // names of the files it wrote.
+        host.ShowText(components::Text(saved ? kSavedText : kNotAllSavedText));
+    } else {
+        core::CJobGate gate;
+        CJobProgress progress;
+        (void)save(gate, progress);
+    }
     // The saved (or not all saved) message stays in the status bar over the refreshed views.
     if (frame) {
         frame->SetKeepStatusMessage(true);

@@ -37,6 +37,7 @@ public:
 
     explore::CDocumentE& Document() { return document; }
     core::CSettings& Settings() { return settings; }
+    CQtHost& Host() { return host; }
 
     bool OnCommand(std::uint32_t id) override;
     bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override;

@@ -3,7 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDrag>
+#include <QMimeData>
 #include <QMimeDatabase>
+#include <QTimer>
+#include <QUrl>
+
+#include <array>
+#include <filesystem>
 
 #include "app/DocumentEWindow.h"
 #include "app/DocumentXWindow.h"
@@ -16,6 +23,7 @@
 #include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "explore/ExplorerDocument.h"
+#include "platform/CodePage.h"
 
 namespace app {
 
@@ -27,6 +35,30 @@ constexpr std::uint32_t kExtractFolder = 61341;    // "将提取出来的文件�
 constexpr std::uint32_t kExtractedCount = 61372;   // "共提取了%d个文件！"
 constexpr std::uint32_t kReplaceFilter = 61345;    // "%s (*%s)|*%s|全部文件 (*.*)|*.*||"
 constexpr std::uint32_t kRename = 32834;
+constexpr std::uint32_t kCancelledRemoved = 62170;  // "已取消提取。未写完的文件“%1”已删除。"
+constexpr std::uint32_t kCancelled = 62171;         // "已取消提取。"
+
+// The bytes an extraction of items writes: each file's data as the image holds them (the size
+// before a pending change), every file below a directory (read before) included.
+std::uint64_t BytesToExtract(const explore::CDocumentE& document, std::span<const std::uint32_t> items)
+{
+    const core::CDiscTreeE& tree = document.Tree();
+    std::uint64_t bytes = 0;
+    std::vector<std::uint32_t> pending(items.begin(), items.end());
+    while (!pending.empty()) {
+        const std::uint32_t slot = pending.back();
+        pending.pop_back();
+        const core::CDiscItem& item = *tree.GetItem(slot);
+        if (!item.IsDirectory()) {
+            const std::uint32_t prior = tree.Fields(slot).priorSize;
+            bytes += prior != 0 ? prior : item.size;
+            continue;
+        }
+        for (std::uint32_t c = item.firstChild; c != 0; c = tree.GetItem(c)->nextSibling)
+            pending.push_back(c);
+    }
+    return bytes;
+}
 
 // The replacement's filter: files of the replaced one's type first, then every file.
 QStringList ReplaceFilters(const QString& name)
@@ -44,9 +76,9 @@ QStringList ReplaceFilters(const QString& name)
     return filters;
 }
 
-CReplaceChoice AskReplacement(QWidget* owner, const QStringList& filters, long size)
+CReplaceChoice AskReplacement(QWidget* owner, const QStringList& filters, long size, const QString& preselected)
 {
-    CFileDlgEx dialog(owner, filters, size);
+    CFileDlgEx dialog(owner, filters, size, preselected);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return {dialog.selectedFiles().value(0), dialog.KeepSize(), dialog.Size()};
@@ -54,9 +86,9 @@ CReplaceChoice AskReplacement(QWidget* owner, const QStringList& filters, long s
 
 }  // namespace
 
-std::function<CReplaceChoice(QWidget*, const QStringList&, long)>& ReplaceChooser()
+CReplaceChooser& ReplaceChooser()
 {
-    static std::function<CReplaceChoice(QWidget*, const QStringList&, long)> chooser = AskReplacement;
+    static CReplaceChooser chooser = AskReplacement;
     return chooser;
 }
 
@@ -65,7 +97,16 @@ CEditCommandsE::CEditCommandsE(CFrameE& frameE, CDocumentEWindow& docWindow)
 {
     frame.Tree()->Model()->SetRenameHandler(
         [this](std::uint32_t slot, const QString& text) { return RenameVolume(slot, text); });
+    if (auto* list = qobject_cast<views::CListViewE*>(frame.List())) {
+        // Posted: the drag runs a loop of its own, which must not start inside the mouse's handling.
+        QObject::connect(list, &views::CListViewE::DragOutStarted, &frame,
+                         [this] { QTimer::singleShot(0, &frame, [this] { DragOut(); }); });
+        QObject::connect(list, &views::CListViewE::FileDroppedOnEntry, &frame,
+                         [this](std::uint32_t slot, const QString& path) { ReplaceFile(slot, path); });
+    }
 }
+
+CEditCommandsE::~CEditCommandsE() = default;
 
 bool CEditCommandsE::ListActive() const
 {
@@ -79,6 +120,13 @@ std::uint32_t CEditCommandsE::TreeTarget() const
 
 bool CEditCommandsE::OnUpdateCommand(std::uint32_t id, CCommandState& state)
 {
+    if (frame.JobRunning()) {
+        // A worker may be changing the tree: the commands wait, greyed, without looking at it.
+        if (id != 57641 && id != 32839 && id != 57643 && id != 32880 && id != kRename)
+            return false;
+        state.enabled = false;
+        return true;
+    }
     const bool open = !document.imagePath.empty();
     const bool writable = open && !document.readOnly;
     const std::vector<std::uint32_t> selected = ListActive() ? frame.List()->SelectedSlots() : std::vector<std::uint32_t>{};
@@ -184,12 +232,18 @@ void CEditCommandsE::Restore()
 void CEditCommandsE::Replace()
 {
     const std::vector<std::uint32_t> selected = frame.List()->SelectedSlots();
-    if (selected.size() != 1)
+    if (selected.size() == 1)
+        ReplaceFile(selected[0], {});
+}
+
+void CEditCommandsE::ReplaceFile(std::uint32_t file, const QString& preselected)
+{
+    const core::CDiscItem* item = document.Tree().GetItem(file);
+    if (frame.JobRunning() || document.imagePath.empty() || document.readOnly || !item || item->IsDirectory())
         return;
-    const std::uint32_t file = selected[0];
-    const core::CDiscItem& item = *document.Tree().GetItem(file);
-    const QString name = components::FromSystem(std::string(item.Name()));
-    const CReplaceChoice choice = ReplaceChooser()(&frame, ReplaceFilters(name), static_cast<long>(item.size));
+    const QString name = components::FromSystem(std::string(item->Name()));
+    const CReplaceChoice choice =
+        ReplaceChooser()(&frame, ReplaceFilters(name), static_cast<long>(item->size), preselected);
     if (choice.path.isEmpty())
         return;
     document.Replace(file, components::ToSystem(QFileInfo(choice.path).absoluteFilePath()), choice.keepSize,
@@ -217,20 +271,108 @@ void CEditCommandsE::Extract()
         folder.chop(1);
     const std::string target = components::ToSystem(folder + QLatin1Char('/'));
     int count = -1;
-    if (directory != 0) {
-        // The directory's content goes straight into the chosen folder.
-        document.ReadDirectory(directory, true);
-        count = document.ExtractDirectory(directory, target);
-    } else {
-        for (const std::uint32_t slot : items)
-            if (document.Tree().GetItem(slot)->IsDirectory())
-                document.ReadDirectory(slot, true);
-        count = document.ExtractItems(items, target);
+    (void)frame.RunJob(
+        [this, &items, directory, &target, &count](core::CJobGate& gate, CJobProgress& progress) {
+            document.extractGate = &gate;
+            document.extractProgress = [&progress](const std::string& path, std::uint64_t written) {
+                progress.FileWritten(path, written);
+            };
+            if (directory != 0) {
+                // The directory's content goes straight into the chosen folder.
+                document.ReadDirectory(directory, true);
+                progress.SetTotal(BytesToExtract(document, {&directory, 1}));
+                count = document.ExtractDirectory(directory, target);
+            } else {
+                for (const std::uint32_t slot : items)
+                    if (document.Tree().GetItem(slot)->IsDirectory())
+                        document.ReadDirectory(slot, true);
+                progress.SetTotal(BytesToExtract(document, items));
+                count = document.ExtractItems(items, target);
+            }
+            document.extractGate = nullptr;
+            document.extractProgress = {};
+            lastExtracted = progress.LastFile();
+            return count >= 0;
+        },
+        true);
+    if (document.ExtractCancelled()) {
+        ShowCancelled();
+        return;
     }
     if (count < 0)
         return;
-    frame.ShowStatusText(components::Text(kExtractedCount).replace(QStringLiteral("%d"), QString::number(count)));
+    ShowFinalText(components::Text(kExtractedCount).replace(QStringLiteral("%d"), QString::number(count)));
+}
+
+void CEditCommandsE::ShowFinalText(const QString& text)
+{
+    // Through the host: the names of the files the worker wrote, still on their way to the status
+    // bar, are older than this and do not replace it.
+    documentWindow.Host().ShowText(text);
     frame.SetKeepStatusMessage(true);
+}
+
+void CEditCommandsE::ShowCancelled()
+{
+    // The file being written when the extraction stopped was removed unless it was already whole.
+    const std::string& last = lastExtracted;
+    std::error_code ignored;
+    QString text;
+    if (!last.empty() && !std::filesystem::exists(platform::NativePath(last), ignored))
+        text = components::Text(kCancelledRemoved, std::array{platform::FromSystem(last)});
+    else
+        text = components::Text(kCancelled);
+    ShowFinalText(text);
+}
+
+QMimeData* CEditCommandsE::DragOutData()
+{
+    const std::vector<std::uint32_t> items = frame.List()->SelectedSlots();
+    if (items.empty() || document.imagePath.empty() || frame.JobRunning())
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zintrax-drag-XXXXXX"));
+    if (!folder->isValid())
+        return nullptr;
+    const std::string target = components::ToSystem(folder->path() + QLatin1Char('/'));
+    int count = -1;
+    // The same extraction as the command's, behind its dialog when it takes a while.
+    (void)frame.RunJob(
+        [this, &items, &target, &count](core::CJobGate& gate, CJobProgress& progress) {
+            document.extractGate = &gate;
+            document.extractProgress = [&progress](const std::string& path, std::uint64_t written) {
+                progress.FileWritten(path, written);
+            };
+            for (const std::uint32_t slot : items)
+                if (document.Tree().GetItem(slot)->IsDirectory())
+                    document.ReadDirectory(slot, true);
+            progress.SetTotal(BytesToExtract(document, items));
+            count = document.ExtractItems(items, target);
+            document.extractGate = nullptr;
+            document.extractProgress = {};
+            return count >= 0;
+        },
+        true);
+    if (count < 0)
+        return nullptr;
+    // The folder holds exactly what was extracted, under the names given (namesakes numbered).
+    QList<QUrl> urls;
+    const QDir dir(folder->path());
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        urls << QUrl::fromLocalFile(dir.filePath(entry));
+    dragFolders.push_back(std::move(folder));
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+void CEditCommandsE::DragOut()
+{
+    QMimeData* data = DragOutData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(frame.List()->CurrentView());
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void CEditCommandsE::StartRename()

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ QString CFileDlgEx::SizeText(long bytes)
     return components::Text(kBytes).replace(QStringLiteral("%ld"), QString::number(bytes));
 }
 
-CFileDlgEx::CFileDlgEx(QWidget* owner, const QStringList& filters, long fileSize)
+CFileDlgEx::CFileDlgEx(QWidget* owner, const QStringList& filters, long fileSize, const QString& preselected)
     : QFileDialog(owner, components::Text(kTitle)), size(fileSize), current(fileSize),
       largest(static_cast<long>(explore::CDocumentE::LargestSize(static_cast<std::uint32_t>(fileSize))))
 {
@@ -75,6 +76,13 @@ CFileDlgEx::CFileDlgEx(QWidget* owner, const QStringList& filters, long fileSize
         grid->addWidget(sizeEdit, row, 1);
         grid->addWidget(largestLabel, row + 1, 0);
         grid->addWidget(largestEdit, row + 1, 1);
+    }
+    if (!preselected.isEmpty()) {
+        // A file of any type may be dropped: the filter that shows all files lets it be seen.
+        if (filters.size() > 1)
+            selectNameFilter(filters.back());
+        setDirectory(QFileInfo(preselected).absolutePath());
+        selectFile(QFileInfo(preselected).absoluteFilePath());
     }
     connect(keepBox, &QCheckBox::clicked, this, &CFileDlgEx::KeepSizeClicked);
     connect(sizeEdit, &QLineEdit::editingFinished, this, &CFileDlgEx::SizeEdited);

@@ -13,8 +13,9 @@ namespace app {
 class CFileDlgEx : public QFileDialog {
     Q_OBJECT
 public:
-    // filter in Qt's form; size: the file's current size, which also sets the largest allowed one.
-    CFileDlgEx(QWidget* owner, const QStringList& filters, long size);
+    // filter in Qt's form; size: the file's current size, which also sets the largest allowed one;
+    // preselected: a file shown chosen at first (a file dropped onto the entry), or empty.
+    CFileDlgEx(QWidget* owner, const QStringList& filters, long size, const QString& preselected = {});
 
     bool KeepSize() const { return keepSize; }
     long Size() const { return size; }

@@ -95,7 +95,20 @@ const core::CDiscTree* CFrameE::DiscTree() const
 
 bool CFrameE::DocumentModified() const
 {
-    return document.IsModified();
+    return jobRunning ? modifiedBeforeJob : document.IsModified();
+}
+
+CExtractProgressDlg::COutcome CFrameE::RunJob(const CExtractProgressDlg::Job& job, bool cancellable, const QString& title)
+{
+    modifiedBeforeJob = document.IsModified();
+    jobRunning = true;
+    Tree()->setUpdatesEnabled(false);
+    List()->setUpdatesEnabled(false);
+    const CExtractProgressDlg::COutcome outcome = CExtractProgressDlg::Run(this, job, cancellable, title);
+    jobRunning = false;
+    Tree()->setUpdatesEnabled(true);
+    List()->setUpdatesEnabled(true);
+    return outcome;
 }
 
 void CFrameE::UpdateTitle()

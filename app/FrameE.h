@@ -2,6 +2,7 @@
 // The explorer's main window: the frame with the image's tree and list, routing commands from the
 // frame to the active view, the image document and the application.
 
+#include "app/ExtractProgressDlg.h"
 #include "app/Frame.h"
 
 #include <memory>
@@ -28,6 +29,14 @@ public:
     void RefreshKeepingStatus();
 
     CDocumentEWindow& DocumentWindow() { return documentWindow; }
+    CEditCommandsE& EditCommands() { return *editCommands; }
+
+    // Runs job on a worker behind the progress dialog (shown only when the job takes a while).
+    // Meanwhile the views do not paint and the commands stay greyed without looking at the
+    // document, which the worker may be changing; afterwards the views show it afresh.
+    CExtractProgressDlg::COutcome RunJob(const CExtractProgressDlg::Job& job, bool cancellable,
+                                         const QString& title = {});
+    bool JobRunning() const { return jobRunning; }
 
 protected:
     bool CreateViews(QSplitter* host) override;
@@ -45,6 +54,8 @@ private:
     explore::CDocumentE& document;
     ICommandTarget* applicationTarget;
     std::unique_ptr<CEditCommandsE> editCommands;  // made with the views
+    bool jobRunning = false;
+    bool modifiedBeforeJob = false;  // what the title's mark shows while a job runs
 };
 
 }  // namespace app

@@ -4,8 +4,10 @@
 #include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QUrl>
@@ -542,10 +544,88 @@ void CMarkedEntryDelegate::initStyleOption(QStyleOptionViewItem* option, const Q
     option->decorationSize = QSize(mark + iconSize.width(), iconSize.height());
 }
 
-CListViewE::CListViewE(CDiscSource source, std::function<bool()> readOnly, QWidget* parentWidget)
-    : CListViewA(std::move(source), parentWidget)
+CListViewE::CListViewE(CDiscSource source, std::function<bool()> readOnlyNow, QWidget* parentWidget)
+    : CListViewA(std::move(source), parentWidget), readOnly(std::move(readOnlyNow))
 {
-    SetDelegate(new CMarkedEntryDelegate(DetailsView(), [readOnly = std::move(readOnly)] { return !readOnly(); }, this));
+    SetDelegate(new CMarkedEntryDelegate(DetailsView(), [this] { return !readOnly(); }, this));
+    IconView()->viewport()->setAcceptDrops(true);
+    DetailsView()->viewport()->setAcceptDrops(true);
+}
+
+std::uint32_t CListViewE::ReplaceTarget(const QAbstractItemView* view, QPoint pos, const QMimeData* dragged,
+                                        QString& path) const
+{
+    const QStringList paths = LocalPaths(dragged);
+    if (paths.size() != 1 || readOnly() || !QFileInfo(paths[0]).isFile())
+        return 0;
+    const QModelIndex at = view->indexAt(pos);
+    if (!at.isValid())
+        return 0;
+    if (at.siblingAtColumn(0).data(IsDirectoryRole).toBool())
+        return 0;
+    path = paths[0];
+    return at.siblingAtColumn(0).data(IndexRole).toUInt();
+}
+
+bool CListViewE::eventFilter(QObject* watched, QEvent* event)
+{
+    QAbstractItemView* view = watched == IconView()->viewport()      ? static_cast<QAbstractItemView*>(IconView())
+                              : watched == DetailsView()->viewport() ? static_cast<QAbstractItemView*>(DetailsView())
+                                                                     : nullptr;
+    if (!view)
+        return CListViewA::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = view->indexAt(mouse->position().toPoint());
+        pressedOnSelection = mouse->button() == Qt::LeftButton && at.isValid() &&
+                             view->selectionModel()->isSelected(at) && mouse->modifiers() == Qt::NoModifier;
+        pressedAt = mouse->position().toPoint();
+        // A press on the selection keeps it, so that it can be dragged out as a whole.
+        return pressedOnSelection;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!pressedOnSelection || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        if ((mouse->position().toPoint() - pressedAt).manhattanLength() < QApplication::startDragDistance())
+            return true;
+        pressedOnSelection = false;
+        Q_EMIT DragOutStarted();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (pressedOnSelection) {
+            // A click on the selection without a drag selects the entry clicked alone, as the view would.
+            pressedOnSelection = false;
+            const QModelIndex at = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (at.isValid())
+                view->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+        }
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->source() != nullptr)
+            return false;  // our own drag out: nothing to drop here
+        QString path;
+        const std::uint32_t slot = ReplaceTarget(view, drop->position().toPoint(), drop->mimeData(), path);
+        if (slot == 0 && event->type() != QEvent::DragEnter) {
+            drop->ignore();
+            return true;
+        }
+        // Entering anywhere is let in, so that moving on to a file's entry can still be taken.
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop)
+            Q_EMIT FileDroppedOnEntry(slot, path);
+        return true;
+    }
+    default:
+        return CListViewA::eventFilter(watched, event);
+    }
 }
 
 void CListViewE::EntryMenu(bool, QPoint globalPos)

@@ -138,13 +138,14 @@ protected:
     void AcceptFileDrops();
     // The explorer draws more on its entries; the view takes ownership.
     void SetDelegate(CEntryDelegate* delegate);
+    // The local files that drag data bring from the file manager, in their order.
+    static QStringList LocalPaths(const QMimeData* data);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAbstractItemView* ViewOfViewport(const QObject* viewport) const;
     void Activated(const QModelIndex& at);
-    static QStringList LocalPaths(const QMimeData* data);
 
     CDirectoryContentsModel* model = nullptr;
     QListView* iconView = nullptr;
@@ -184,17 +185,34 @@ private:
 };
 
 // The explorer's list: menu 212, its second sub-menu (replace, empty, restore, extract) wherever the
-// click is; no names are edited here.
+// click is; no names are edited here. Selected entries are dragged out to the file manager, and
+// one file dragged in from it onto a file's entry offers to replace that file.
 class CListViewE : public CListViewA {
     Q_OBJECT
 public:
-    // readOnly: whether the open image is only looked at (no marks are shown then).
+    // readOnly: whether the open image is only looked at (no marks are shown then, nothing replaced).
     CListViewE(CDiscSource source, std::function<bool()> readOnly, QWidget* parent = nullptr);
 
     static constexpr int kMenu = 212;
 
+    // The entry a drop at pos of view's viewport would replace: the slot of a file's entry when the
+    // data bring exactly one local file and the image may be changed; else 0. path takes the file.
+    std::uint32_t ReplaceTarget(const QAbstractItemView* view, QPoint pos, const QMimeData* dragged, QString& path) const;
+
+Q_SIGNALS:
+    // The left button went down on a selected entry and the mouse moved far enough: a drag out.
+    void DragOutStarted();
+    // A local file was dropped onto the entry of the file at slot.
+    void FileDroppedOnEntry(std::uint32_t slot, const QString& path);
+
 protected:
     void EntryMenu(bool onEntry, QPoint globalPos) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> readOnly;
+    QPoint pressedAt;
+    bool pressedOnSelection = false;
 };
 
 }  // namespace views

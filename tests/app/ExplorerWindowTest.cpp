@@ -546,7 +546,7 @@ private Q_SLOTS:
 
         // Replacing, keeping the size and with a new one.
         long offered = 0;
-        app::ReplaceChooser() = [&](QWidget*, const QStringList&, long size) {
+        app::ReplaceChooser() = [&](QWidget*, const QStringList&, long size, const QString&) {
             offered = size;
             return app::CReplaceChoice{replacement, true, size};
         };
@@ -561,7 +561,7 @@ private Q_SLOTS:
             return -1;
         }();
         QCOMPARE(frame.List()->Model()->index(row, 4).data().toString(), replacement);
-        app::ReplaceChooser() = [&](QWidget*, const QStringList&, long) {
+        app::ReplaceChooser() = [&](QWidget*, const QStringList&, long, const QString&) {
             return app::CReplaceChoice{replacement, false, 2000};
         };
         SelectInList(frame, {QStringLiteral("readme.txt")});

@@ -1,0 +1,225 @@
+#include "app/ExtractProgressDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+#include "components/MessageBox.h"
+#include "components/QtText.h"
+#include "core/JobRunner.h"
+#include "image/BuildJob.h"
+#include "image/ui/BuildProgressDlg.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
+constexpr int kRefreshInterval = 100;          // ms between two looks at the worker's progress
+
+QLineEdit* ReadOnlyLine(QWidget* parent)
+{
+    auto* line = new QLineEdit(parent);
+    line->setReadOnly(true);
+    line->setFocusPolicy(Qt::NoFocus);
+    return line;
+}
+
+}  // namespace
+
+// ---- the worker's reports --------------------------------------------------------------------
+
+void CJobProgress::SetTotal(std::uint64_t bytes)
+{
+    std::lock_guard lock(mutex);
+    total = bytes;
+}
+
+void CJobProgress::FileWritten(const std::string& path, std::uint64_t written)
+{
+    // Each file's bytes enter the count once, however many workers write files side by side; a
+    // file written again (a namesake's second extraction) counts from its start again.
+    {
+        std::lock_guard lock(mutex);
+        std::uint64_t& counted = writtenOf[path];
+        if (written < counted)
+            counted = 0;
+        done += written - counted;
+        counted = written;
+        current = path;
+    }
+    if (const auto& hook = CExtractProgressDlg::ReportHook(); hook && gate)
+        hook(*gate, path, written);
+}
+
+void CJobProgress::Read(std::string& path, std::uint64_t& doneBytes, std::uint64_t& totalBytes) const
+{
+    std::lock_guard lock(mutex);
+    path = current;
+    doneBytes = done;
+    totalBytes = total;
+}
+
+std::string CJobProgress::LastFile() const
+{
+    std::lock_guard lock(mutex);
+    return current;
+}
+
+// ---- the dialog ------------------------------------------------------------------------------
+
+int& CExtractProgressDlg::ShowDelay()
+{
+    static int delay = 300;
+    return delay;
+}
+
+std::function<void(core::CJobGate&, const std::string&, std::uint64_t)>& CExtractProgressDlg::ReportHook()
+{
+    static std::function<void(core::CJobGate&, const std::string&, std::uint64_t)> hook;
+    return hook;
+}
+
+CExtractProgressDlg::CExtractProgressDlg(QWidget* owner, bool canCancel)
+    : CDialogBase(kDialog, owner), cancellable(canCancel), timer(new QTimer(this))
+{
+    progress.SetGate(&gate);
+    fileLine = Numbered(ReadOnlyLine(this), kFileLine);
+    fileLine->setMinimumWidth(FromDialogUnits(220, 0).width());
+    timeLine = Numbered(ReadOnlyLine(this), kTimeLine);
+    bar = Numbered(new QProgressBar(this), kProgress);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    cancelButton = Numbered(new QPushButton(components::Caption(kDialog, kCancel), this), kCancel);
+    cancelButton->setEnabled(cancellable);
+    connect(cancelButton, &QPushButton::clicked, this, &CExtractProgressDlg::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fileLine);
+    layout->addWidget(timeLine);
+    layout->addWidget(bar);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    startedAt = image::ui::CBuildProgressDlg::SteadyMilliseconds();
+    connect(timer, &QTimer::timeout, this, &CExtractProgressDlg::ShowProgress);
+    timer->start(kRefreshInterval);
+}
+
+CExtractProgressDlg::~CExtractProgressDlg() = default;
+
+void CExtractProgressDlg::ShowProgress()
+{
+    std::string path;
+    std::uint64_t doneBytes = 0, totalBytes = 0;
+    progress.Read(path, doneBytes, totalBytes);
+    const QString file = components::FromSystem(path);
+    if (fileLine->text() != file) {
+        fileLine->setText(file);
+        // A long path shows its end: the name of the file being written.
+        fileLine->setCursorPosition(static_cast<int>(file.size()));
+    }
+    if (totalBytes == 0) {
+        bar->setRange(0, 0);  // still counting what there is to do
+    } else {
+        bar->setRange(0, 100);
+        bar->setValue(static_cast<int>(std::min<std::uint64_t>(100, doneBytes * 100 / totalBytes)));
+    }
+    const std::uint64_t elapsed = (image::ui::CBuildProgressDlg::SteadyMilliseconds() - startedAt) / 1000;
+    const int percent = totalBytes == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(100, doneBytes * 100 / totalBytes));
+    timeLine->setText(components::FromUtf8(
+        image::CBuildProgressModel::TimeLineText(percent, static_cast<std::uint32_t>(elapsed))));
+}
+
+void CExtractProgressDlg::reject()
+{
+    if (running)
+        Cancel();
+    else
+        CDialogBase::reject();
+}
+
+void CExtractProgressDlg::closeEvent(QCloseEvent* event)
+{
+    if (!running) {
+        CDialogBase::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    Cancel();
+}
+
+void CExtractProgressDlg::Cancel()
+{
+    if (asking || cancelled || !cancellable)
+        return;
+    // The worker waits at its next step while the question is open, so nothing more is written
+    // meanwhile; No lets it go on.
+    gate.Pause();
+    asking = true;
+    const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
+                                                           host::Icon::Question, host::Answer::Yes);
+    asking = false;
+    if (answer == host::Answer::Yes) {
+        cancelled = true;
+        cancelButton->setEnabled(false);
+        gate.Abort();
+    }
+    gate.Resume();
+}
+
+CExtractProgressDlg::COutcome CExtractProgressDlg::Run(QWidget* owner, const Job& job, bool cancellable,
+                                                       const QString& title)
+{
+    COutcome outcome;
+    CExtractProgressDlg dialog(owner, cancellable);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    std::atomic<bool> ended{false};
+    bool due = false;
+    // Whatever wakes the loops below is delivered to this object of the user's thread.
+    QObject relay;
+    core::CJobRunner runner;
+    const bool started = runner.Start(
+        [&] { return job(dialog.gate, dialog.progress); },
+        [&](bool) {
+            ended.store(true);
+            QMetaObject::invokeMethod(&relay, [] {}, Qt::QueuedConnection);
+        });
+    if (!started)
+        return outcome;
+    const int delay = ShowDelay();
+    if (delay > 0) {
+        QTimer::singleShot(delay, &relay, [&due] { due = true; });
+        // Until the dialog appears the window paints and answers the worker's questions but takes
+        // no input: a quick job is over before anyone could have clicked.
+        while (!ended.load() && !due)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
+    if (delay <= 0 || !ended.load()) {
+        outcome.shown = true;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.ShowProgress();
+        dialog.show();
+        while (!ended.load())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    outcome.result = runner.Join();
+    dialog.running = false;
+    outcome.cancelled = dialog.cancelled;
+    if (outcome.shown)
+        dialog.done(outcome.result ? QDialog::Accepted : QDialog::Rejected);
+    return outcome;
+}
+
+}  // namespace app
