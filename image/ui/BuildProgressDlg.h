@@ -44,7 +44,7 @@ public:
     static std::uint64_t SteadyMilliseconds();
 
     // mainWindow (may be null) owns the dialog and carries the percentage in its title while the
-    // job runs. The job must outlive the dialog.
+    // job runs. The job, with its engine, must outlive the dialog.
     CBuildProgressDlg(CBuildJob& job, QWidget* mainWindow,
                       CBuildProgressModel::Clock clock = &CBuildProgressDlg::SteadyMilliseconds);
     // Puts the main window's title back. Destroyed while the job runs, it aborts the job and waits
