@@ -115,7 +115,7 @@ bool CZintra::VerifyImage()
     // The files are checked in slices of the volume, one reader each: one thread alone cannot both
     // read and hash as fast as the disk cache delivers. Each slice keeps a window of the volume in
     // its own buffer; files lie in volume order, most of them smaller than a window, so one read
-    // serves many. Progress and the abort flag stay with this thread.
+    // serves many. Progress and the gate's checkpoints stay with this thread.
     const std::uint64_t volumeEnd = std::uint64_t(kFirstVolumeSector) * kSectorBytes + dataSize;
     std::vector<char> bad(order.size(), 0);
     std::atomic<std::uint64_t> doneBytes{0};
