@@ -1,5 +1,5 @@
 // The items' properties dialog driven by its control numbers: what each form shows and enables,
-// the date check, and the request OK makes.
+// the date check, and the request OK makes; and that request applied behind the wait dialog.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -7,10 +7,18 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
 #include "components/MessageBox.h"
 #include "components/QtText.h"
+#include "core/DiskContent.h"
+#include "core/Document.h"
 #include "core/Settings.h"
 #include "core/ui/PropertiesDlg.h"
+#include "core/ui/WaitDlg.h"
 #include "tests/core/TreeHelpers.h"
 #include "tests/core/ui/DialogChecks.h"
 #include "tests/support/ScriptedHost.h"
@@ -38,6 +46,25 @@ struct CItems {
         empty = tree.Insert(dir, e, false);
         auto o = testing_support::FileRecord("other.txt", 5);
         other = tree.Insert(dir, o, false);
+    }
+};
+
+// Holds the worker when it starts reading the first subdirectory of big/, until released, and
+// counts the subdirectories it started.
+class CHoldingHost : public testing_support::CScriptedHost {
+public:
+    std::atomic<int> subdirectories{0};
+    std::atomic<bool> holding{false};
+    std::promise<void> release;
+
+    void ShowStatus(host::Status which, std::string_view text) override
+    {
+        if (which != host::Status::Processing || text.find("/big/") == std::string_view::npos)
+            return;
+        if (subdirectories.fetch_add(1) == 0) {
+            holding = true;
+            release.get_future().wait();
+        }
     }
 };
 
@@ -277,6 +304,61 @@ private Q_SLOTS:
         QVERIFY(dialog.Cancelled());
         QVERIFY(!dialog.Request().changeName);
         QCOMPARE(dialog.Request().attributeChange, 0);
+    }
+
+    // The request applied behind the wait dialog: Cancel while the worker dates a directory of
+    // many unread subdirectories holds it there (no further subdirectory is read while the
+    // question is open); Yes stops it, and each directory it read holds all of its entries.
+    void TheWaitDialogsQuestionHoldsTheWorkerInsideADirectory()
+    {
+        QTemporaryDir disk;
+        const std::filesystem::path big = std::filesystem::path(disk.path().toStdString()) / "big";
+        for (int i = 0; i < 30; ++i) {
+            std::filesystem::create_directories(big / ("s" + std::to_string(100 + i)));
+            std::ofstream(big / ("s" + std::to_string(100 + i)) / "f.txt") << "f";
+        }
+        CHoldingHost host;
+        core::CDocumentX doc(host);
+        core::ScanDirectory(doc.Tree(), 0, disk.path().toStdString(), false);
+        const std::uint32_t node = testing_support::ChildNamed(doc.Tree(), 0, "big");
+        QVERIFY(node != 0);
+        core::CPropertiesRequest request;
+        request.changeDate = true;
+        request.includeSubdirectories = true;
+        const std::uint8_t date[6] = {103, 4, 5, 6, 7, 8};
+        std::copy(std::begin(date), std::end(date), request.date);
+        core::ui::CWaitDlg dialog(QStringLiteral("更改属性"), [&](core::CJobGate& gate) {
+            core::ChangeNodeProperties(doc, node, false, request, gate, {});
+        }, nullptr);
+        bool held = true;
+        components::SetMessageBoxAnswerer([&](const components::CMessageRequest& r) {
+            told << r.text;
+            host.release.set_value();  // the worker reads its subdirectory and waits at the next entry
+            QTest::qWait(50);
+            held = held && host.subdirectories.load() == 1 && !dialog.Finished();
+            return host::Answer::Yes;
+        });
+        QTimer::singleShot(0, &dialog, [&] {
+            QTRY_VERIFY(host.holding.load());
+            dialog.Control<QPushButton>(2)->click();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(held);
+        QCOMPARE(told, QStringList{QStringLiteral("确实要中止当前的操作吗？")});
+        QCOMPARE(host.subdirectories.load(), 1);
+        int read = 0;
+        for (std::uint32_t c = doc.Tree().GetItem(node)->firstChild; c != 0; c = doc.Tree().GetItem(c)->nextSibling)
+            if (doc.Tree().GetItem(c)->scanState == core::kRead) {
+                ++read;
+                QVERIFY(testing_support::ChildNamed(doc.Tree(), c, "f.txt") != 0);
+            }
+        QCOMPARE(read, 1);
+        QCOMPARE(testing_support::ChildNames(doc.Tree(), node).size(), std::size_t{30});
+        QVERIFY(doc.Tree().CheckInvariants());
+        components::SetMessageBoxAnswerer([this](const components::CMessageRequest& r) {
+            told << r.text;
+            return r.byDefault;
+        });
     }
 
     void TipsAndNothingCutOff()
