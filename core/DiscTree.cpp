@@ -162,12 +162,14 @@ void CDiscTree::LinkChildren(std::uint32_t parent, std::span<const std::uint32_t
     }
     // Into an empty list, one sorted insertion each (a new name after its equals) builds exactly
     // the stable sort of the listing order.
-    std::vector<std::uint32_t> order(added.begin(), added.end());
-    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return CompareNames(pool[a].Name(), pool[b].Name()) < 0;
-    });
+    std::vector<std::pair<std::string_view, std::uint32_t>> order;  // each name measured once, not per comparison
+    order.reserve(added.size());
+    for (std::uint32_t index : added)
+        order.emplace_back(pool[index].Name(), index);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return CompareNames(a.first, b.first) < 0; });
     std::uint32_t prev = 0;
-    for (std::uint32_t index : order) {
+    for (const auto& [name, index] : order) {
         pool[index].prevSibling = prev;
         pool[index].nextSibling = 0;
         if (prev != 0)
@@ -432,7 +434,7 @@ bool CDiscTreeX::IsExcluded(const CDiscItem& item) const
 {
     if ((item.attributes & exclusionMask) != 0)
         return true;
-    if (item.dirCounter != 0)
+    if (item.dirCounter != 0 || excludedExtensions.empty())
         return false;
     const std::string_view name = item.Name();
     const auto dot = name.rfind('.');

@@ -11,6 +11,7 @@
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "image/WriteBehind.h"
+#include "image/WriteBehind.h"
 
 namespace image {
 
