@@ -11,7 +11,6 @@
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "image/WriteBehind.h"
-#include "image/WriteBehind.h"
 
 namespace image {
 
