@@ -78,10 +78,12 @@ CChoosers& Choosers()
     return choosers;
 }
 
-CDocumentXWindow::CDocumentXWindow(core::CDocumentX& doc, CQtHost& qtHost) : document(doc), host(qtHost) {}
+CDocumentXWindow::CDocumentXWindow(core::CDocumentX& doc, CQtHost& qtHost) : document(doc), host(qtHost), undo(doc) {}
 
 bool CDocumentXWindow::OnCommand(std::uint32_t id)
 {
+    if (undo.OnCommand(id))
+        return true;
     switch (id) {
     case 57600: NewProject(); return true;
     case 57601: PromptOpen(); return true;
@@ -99,6 +101,8 @@ bool CDocumentXWindow::OnCommand(std::uint32_t id)
 
 bool CDocumentXWindow::OnUpdateCommand(std::uint32_t id, CCommandState& state)
 {
+    if (undo.OnUpdateCommand(id, state))
+        return true;
     switch (id) {
     case 57603: state.enabled = document.IsModified(); return true;
     case 57600:
@@ -117,6 +121,7 @@ bool CDocumentXWindow::OnUpdateCommand(std::uint32_t id, CCommandState& state)
 void CDocumentXWindow::Changed()
 {
     document.SetModified(true);
+    undo.Record();
     if (frame)
         frame->UpdateAllViews();
 }
@@ -140,6 +145,7 @@ bool CDocumentXWindow::SaveModified()
 bool CDocumentXWindow::OpenPath(const std::string& path)
 {
     const bool loaded = document.LoadFromPath(path, false);
+    undo.Clear();  // loaded or not, the tree is another one
     if (frame) {
         frame->UpdateAllViews();
         frame->SetStatusLayout(kPanelLayout);
@@ -163,6 +169,8 @@ void CDocumentXWindow::PromptOpen()
 bool CDocumentXWindow::SaveTo(const std::string& path)
 {
     const bool saved = document.SaveToPath(path);
+    if (saved)
+        undo.Saved();
     if (frame)
         frame->UpdateTitle();
     if (saved && addRecent)
@@ -193,6 +201,7 @@ void CDocumentXWindow::NewProject()
     if (dialog.exec() != QDialog::Accepted)
         return;
     document.New();
+    undo.Clear();
     if (frame) {
         frame->Tree()->SelectDirectory(0);
         frame->UpdateAllViews();
@@ -203,8 +212,11 @@ void CDocumentXWindow::NewProject()
 bool CDocumentXWindow::DiscProperties()
 {
     core::ui::CNewDiscDlg dialog(document, types, core::ui::CNewDiscDlg::Form::Properties, frame);
+    const std::string label = document.volumeLabel, target = document.targetImage;
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    if (document.volumeLabel != label || document.targetImage != target)
+        undo.Record();
     if (frame)
         frame->Tree()->Refresh();
     return true;
@@ -221,6 +233,8 @@ void CDocumentXWindow::Build()
         core::ui::CNewDiscDlg dialog(document, types, core::ui::CNewDiscDlg::Form::BuildPrompt, frame);
         if (dialog.exec() != QDialog::Accepted)
             return;
+        if (!document.targetImage.empty())
+            undo.Record();  // the name typed is the project's target from now on
         if (frame)
             frame->Tree()->Refresh();
     }

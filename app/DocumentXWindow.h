@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/UndoCommands.h"
 #include "app/commands/CommandSet.h"
 #include "core/Document.h"
 #include "image/ImageTypeList.h"
@@ -43,12 +44,18 @@ class CDocumentXWindow final : public ICommandTarget {
 public:
     CDocumentXWindow(core::CDocumentX& document, CQtHost& host);
 
-    void SetFrame(CFrameX* frameX) { frame = frameX; }
+    void SetFrame(CFrameX* frameX)
+    {
+        frame = frameX;
+        undo.SetFrame(frameX);
+    }
     // Called with the document's path after each successful open or save.
     void SetRecentFileHook(std::function<void(const std::string&)> hook) { addRecent = std::move(hook); }
 
     core::CDocumentX& Document() { return document; }
     const image::CImageTypeList& Types() const { return types; }
+    // Undo and redo of the project's edits; every edit of the project is recorded there.
+    CUndoCommands& Undo() { return undo; }
 
     bool OnCommand(std::uint32_t id) override;
     bool OnUpdateCommand(std::uint32_t id, CCommandState& state) override;
@@ -78,6 +85,7 @@ private:
 
     core::CDocumentX& document;
     CQtHost& host;
+    CUndoCommands undo;
     image::CImageTypeList types;
     CFrameX* frame = nullptr;
     std::function<void(const std::string&)> addRecent;

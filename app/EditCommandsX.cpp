@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
 #include "app/views/DirectoryContentsModel.h"
 #include "app/views/DiscTreeModel.h"
@@ -37,6 +38,29 @@ constexpr std::uint32_t kRootNotRemoved = 61217;     // "不能去掉当前选�
 constexpr std::uint32_t kUpdatedCount = 61336;       // "更新了 %ld 个文件（目录）的信息"
 constexpr std::uint32_t kUpdating = 61337;           // "正在更新文件信息..."
 constexpr std::uint32_t kEmptyingCaption = 61352;    // "清空文件/目录"
+
+// Update stats the disk source of every item it walks, about 3.5 microseconds each: up to this many
+// the user's thread is held for well below a tenth of a second, more go behind the wait dialog.
+constexpr std::size_t kItemsUpdatedInPlace = 5000;
+
+// The items that updating these walks (each, and the read part of its subtree), counted up to a
+// little over limit.
+std::size_t ReadItemsBelow(const core::CDiscTree& tree, const std::vector<std::uint32_t>& items, std::size_t limit)
+{
+    std::vector<std::uint32_t> pending(items.begin(), items.end());
+    std::size_t count = 0;
+    while (!pending.empty() && count <= limit) {
+        const core::CDiscItem* item = tree.GetItem(pending.back());
+        pending.pop_back();
+        if (!item)
+            continue;
+        ++count;
+        if (item->IsDirectory() && item->scanState == core::kRead)
+            for (std::uint32_t c = item->firstChild; c != 0; c = tree.GetItem(c)->nextSibling)
+                pending.push_back(c);
+    }
+    return count;
+}
 
 // Editing starts on F2 (through the command) and on a click on an entry that is already selected.
 constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::SelectedClicked;
@@ -114,6 +138,7 @@ bool CEditCommandsX::OnUpdateCommand(std::uint32_t id, CCommandState& state)
 void CEditCommandsX::Changed()
 {
     document.SetModified(true);
+    frame.DocumentWindow().Undo().Record();
     frame.UpdateTitle();
 }
 
@@ -257,32 +282,48 @@ void CEditCommandsX::Empty()
         else
             core::EmptyNode(document, node, false, capKB, gate, {});
     });
+    frame.DocumentWindow().Undo().Record();  // what the worker emptied until it ended or was cancelled
 }
 
 void CEditCommandsX::Update()
 {
     host::IHost& host = document.Host();
-    host.SetBusy(true);
     const bool wasModified = document.IsModified();
     document.SetModified(false);
     frame.ShowStatusString(kUpdating);
-    core::CUpdater updater(document.Tree());
-    if (ListActive()) {
-        // The entries' items stay where they are while the others are updated: none holds another.
-        for (const std::uint32_t slot : frame.List()->SelectedSlots())
-            updater.Update(slot, false);
+    const bool list = ListActive();
+    const std::vector<std::uint32_t> items = list ? frame.List()->SelectedSlots()
+                                                  : std::vector<std::uint32_t>{frame.Tree()->CommandTarget()};
+    std::uint32_t changes = 0;
+    auto update = [this, list, &items, &changes](core::CJobGate* gate) {
+        core::CUpdater updater(document.Tree(), gate);
+        if (list) {
+            // The entries' items stay where they are while the others are updated: none holds another.
+            for (const std::uint32_t slot : items)
+                updater.Update(slot, false);
+        } else {
+            updater.Update(items.front(), true);
+        }
+        changes = updater.Count();
+    };
+    if (ReadItemsBelow(document.Tree(), items, kItemsUpdatedInPlace) > kItemsUpdatedInPlace) {
+        // The views are shown anew afterwards, whatever changed.
+        RunBehindWaitDialog(kUpdate, [&update](core::CJobGate& gate) { update(&gate); });
+        if (changes != 0)
+            Changed();
     } else {
-        updater.Update(frame.Tree()->CommandTarget(), true);
+        host.SetBusy(true);
+        update(nullptr);
+        host.SetBusy(false);
+        if (changes != 0) {
+            Changed();
+            frame.UpdateAllViews();
+        }
     }
-    if (updater.Count() != 0) {
-        Changed();
-        frame.UpdateAllViews();
-    } else {
+    if (changes == 0)
         document.SetModified(wasModified);
-    }
-    const std::string count[] = {std::to_string(updater.Count())};
+    const std::string count[] = {std::to_string(changes)};
     frame.ShowStatusText(components::Text(kUpdatedCount, count));
-    host.SetBusy(false);
 }
 
 }  // namespace app

@@ -69,6 +69,7 @@ bool CMainApp::Start()
         (void)documentWindow->OpenPath(platform::ToSystem(fileName));
     } else if (document->settings.Startup != 0) {
         (void)documentWindow->DiscProperties();
+        documentWindow->Undo().Clear();  // the new project starts with what the dialog gave it
     }
     return true;
 }

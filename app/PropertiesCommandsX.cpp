@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
+#include "app/DocumentXWindow.h"
 #include "app/FrameX.h"
 #include "app/views/DirectoryContentsModel.h"
 #include "app/views/DiscTreeModel.h"
@@ -90,6 +91,7 @@ void CPropertiesCommandsX::ApplyProperties(const core::CPropertiesRequest& reque
                 core::ChangeEntryProperties(document, entries, request, gate, {});
         },
         &frame);
+    frame.DocumentWindow().Undo().Record();  // what the worker changed until it ended or was cancelled
     HoldViews(false);
     frame.UpdateTitle();
     frame.UpdateAllViews();

@@ -64,7 +64,7 @@ TEST(CommandTable, AcceleratorTablesBindExactlyTheirKeys)
     const std::set<std::string> builder = {"Ctrl+A", "Ctrl+B", "Ctrl+I", "Ctrl+M", "Ctrl+O", "Ctrl+P", "Ctrl+S",
                                            "Ctrl+T", "Ctrl+U", "Delete", "F1", "F2", "F5", "Insert",
                                            "Ctrl+Insert", "Alt+Insert", "Shift+Insert", "Alt+Shift+Insert",
-                                           "Alt+X", "Ctrl+Q", "Ctrl+Y"};
+                                           "Alt+X", "Ctrl+Q", "Ctrl+Y", "Ctrl+Z", "Ctrl+Shift+Z"};
     const std::set<std::string> explorer = {"Ctrl+A", "Ctrl+G", "Ctrl+I", "Ctrl+O", "Ctrl+R", "Ctrl+S",
                                             "F1", "F2", "F5", "Alt+X", "Ctrl+Q", "Ctrl+Y", "Ctrl+Z"};
     EXPECT_EQ(KeysOf(128), builder);

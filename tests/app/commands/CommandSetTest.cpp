@@ -190,7 +190,8 @@ void CommandSetTest::menuBar_data()
     QTest::newRow("builder") << 128 << titles
                              << QList<QList<std::uint32_t>>{
                                     {57600, 57601, 57603, 57604, 32780, 0, 32843, 32842, 32864, 0, 57665},
-                                    {32776, 32775, 32774, 0, 32835, 32836, 0, 32778, 32777, 32839, 0, 32859, 32794},
+                                    {32893, 32894, 0, 32776, 32775, 32774, 0, 32835, 32836, 0, 32778, 32777, 32839, 0,
+                                     32859, 32794},
                                     {32786, 32787, 0, 32806, 32788, 0, 32837},
                                     view,
                                     help};
@@ -396,6 +397,8 @@ void CommandSetTest::shortcuts_data()
     QTest::newRow("rename") << 128 << 32834u << QList<QKeySequence>{QKeySequence(Qt::Key_F2)};
     QTest::newRow("exit") << 129 << 57665u << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)};
     QTest::newRow("restore") << 129 << 57643u << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    QTest::newRow("undo") << 128 << 32893u << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    QTest::newRow("redo") << 128 << 32894u << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
     QTest::newRow("new has none") << 128 << 57600u << QList<QKeySequence>{};
     QTest::newRow("explorer has no delete") << 129 << 32778u << QList<QKeySequence>{};
     QTest::newRow("builder has no replace") << 128 << 57641u << QList<QKeySequence>{};
