@@ -259,7 +259,8 @@ void CPropertiesDlg::accept()
     if (changeName->isChecked() && changeName->isEnabled()) {
         asked.changeName = true;
         asked.name = components::ToSystem(name->text());
-        if (!core::IsUsableName(asked.name)) {
+        // An empty name would leave the item without one on the disc.
+        if (asked.name.empty() || !core::IsUsableName(asked.name)) {
             const std::string args[] = {name->text().toStdString()};
             components::ShowMessageBox(this, components::Text(core::kUnusableNameText, args), host::Buttons::Ok,
                                        host::Icon::Warning);

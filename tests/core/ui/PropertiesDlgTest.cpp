@@ -275,8 +275,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.DateText(), QStringLiteral("31-12-1999 23:59:58"));
     }
 
-    // A new name goes into the request as typed; a name no disc can hold is told and the dialog
-    // stays open. Cancel asks for nothing.
+    // A new name goes into the request as typed; a name no disc can hold (an empty one too) is
+    // told and the dialog stays open. Cancel asks for nothing.
     void NamesAndCancel()
     {
         CItems items;
@@ -289,6 +289,10 @@ private Q_SLOTS:
             Get<QPushButton>(dialog, 1)->click();
             QCOMPARE(told.size(), 1);
             QVERIFY(told[0].contains(QStringLiteral("a/b.txt")));
+            QVERIFY(dialog.isVisible());
+            Get<QLineEdit>(dialog, 1010)->clear();
+            Get<QPushButton>(dialog, 1)->click();
+            QCOMPARE(told.size(), 2);
             QVERIFY(dialog.isVisible());
             Get<QLineEdit>(dialog, 1010)->setText(QStringLiteral("新名.txt"));
             Get<QPushButton>(dialog, 1)->click();
