@@ -43,7 +43,7 @@ public:
     // directory below it. Returns the number of entries added.
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive);
     // Whether the directory at extent holds a subdirectory record.
-    bool HasSubdirectory(std::uint32_t extent);
+    [[nodiscard]] bool HasSubdirectory(std::uint32_t extent);
     // True once damage or a read error was reported since the image was opened: some entries or
     // data of the image could not be read.
     bool DamageFound() const { return damageReported || readFailed; }
@@ -65,18 +65,18 @@ public:
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(image::SectorBytesFor(size), UINT32_MAX));
     }
     // Renames the volume as the tree's root node edit does; false when the label stays as it was.
-    bool RenameVolume(std::string_view text);
+    [[nodiscard]] bool RenameVolume(std::string_view text);
 
-    bool WriteVolumeLabel();
-    bool EmptyFileData(std::uint32_t file);
-    bool WriteReplacement(std::uint32_t file);
+    [[nodiscard]] bool WriteVolumeLabel();
+    [[nodiscard]] bool EmptyFileData(std::uint32_t file);
+    [[nodiscard]] bool WriteReplacement(std::uint32_t file);
 
     // Extracts into the existing folder: a file under its own name, a directory's content (its
     // subdirectories as folders, read before with ReadDirectory). Names from the image are made safe
     // first (SafeName), nothing is written through a symbolic link found in the folder (an error
     // naming it), and a second entry of one name in a directory is written as "name (2).ext", told
     // as a warning. An existing file of a name is replaced.
-    bool ExtractFile(std::uint32_t file, std::string_view folder);
+    [[nodiscard]] bool ExtractFile(std::uint32_t file, std::string_view folder);
     // The number of files extracted, or -1 when an error stopped it (told).
     int ExtractDirectory(std::uint32_t directory, std::string_view folder);
     // Each of items (from any directories) into folder as ExtractFile does, a directory as a folder
@@ -114,20 +114,20 @@ private:
     friend class CExtraction;
     struct CDirectoryWalk;
     // The 2048 data bytes of volume sector n; false (told) outside the image or on a read error.
-    bool ReadSector(std::uint32_t sector, std::uint8_t* out);
+    [[nodiscard]] bool ReadSector(std::uint32_t sector, std::uint8_t* out);
     std::uint64_t StoredOffset(std::uint32_t sector) const;
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive, int depth);
     // False (told as damage) when a directory sector of this tree was read before during this open.
-    bool FirstVisit(bool jolietTree, std::uint32_t sector);
+    [[nodiscard]] bool FirstVisit(bool jolietTree, std::uint32_t sector);
     // Whether the file's sectors, as its size needs them, lie inside the image; damage (told) if not.
-    bool InsideImage(std::uint32_t extent, std::uint64_t bytes);
+    [[nodiscard]] bool InsideImage(std::uint32_t extent, std::uint64_t bytes);
     // The file offsets of the Joliet records naming the same data as a primary record: the same
     // extent and size. The Joliet tree is read for it once per open, when a save first needs it.
     const std::vector<std::uint32_t>& JolietRecordsOf(std::uint32_t extent, std::uint32_t size);
     void ReadJolietTree();
-    bool UpdateOldVcdHeader();
+    [[nodiscard]] bool UpdateOldVcdHeader();
     void ReportDamage(std::uint32_t id);
-    bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
+    [[nodiscard]] bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void ShowStatusText(std::uint32_t id, const std::string& systemArg);
     void SetPlainState(std::uint32_t file, std::uint8_t state);
     void ForEachFile(std::uint32_t directory, std::uint8_t state);

@@ -10,8 +10,8 @@ namespace image {
 class CZintraFCD : public CZintra {
 public:
     explicit CZintraFCD(host::IHost& hostRef);
-    bool WriteHeader() override;
-    bool AddToEmulatorList() override;
+    [[nodiscard]] bool WriteHeader() override;
+    [[nodiscard]] bool AddToEmulatorList() override;
 };
 
 // FarStone Virtual Drive: a 32768-byte header.
@@ -22,8 +22,8 @@ public:
     // The whole header as the builder writes it: the signature and the label (at most its field
     // less one byte), every other byte zero.
     static void PutHeader(core::Bytes<ContainerHeader::kVcdLength> h, std::string_view label);
-    bool WriteHeader() override;
-    bool AddToEmulatorList() override;
+    [[nodiscard]] bool WriteHeader() override;
+    [[nodiscard]] bool AddToEmulatorList() override;
 };
 
 // Paragon CD Emulator: a 33932-byte header.
@@ -31,8 +31,8 @@ class CZintraCDI : public CZintra {
 public:
     explicit CZintraCDI(host::IHost& hostRef);
     std::uint32_t GetTypeCode() const override { return TypeCode::Cdi; }
-    bool WriteHeader() override;
-    bool AddToEmulatorList() override;
+    [[nodiscard]] bool WriteHeader() override;
+    [[nodiscard]] bool AddToEmulatorList() override;
 };
 
 // Virtuo CD Manager: 16 zero sectors, an ordinary ISO9660 image under another name.
@@ -47,8 +47,8 @@ class CZintraVaporCD : public CZintra {
 public:
     explicit CZintraVaporCD(host::IHost& hostRef);
     std::uint32_t GetTypeCode() const override { return TypeCode::VaporCd; }
-    bool WriteHeader() override;
-    bool AddToEmulatorList() override;
+    [[nodiscard]] bool WriteHeader() override;
+    [[nodiscard]] bool AddToEmulatorList() override;
 };
 
 // Plain ISO9660 images (16 zero sectors and the volume), and raw images of 2352-byte sectors,
@@ -62,7 +62,7 @@ public:
 
     explicit CZintraISO(host::IHost& hostRef);
     std::uint32_t GetTypeCode() const override { return userDataOffset != 0 ? TypeCode::RawIso : TypeCode::Iso; }
-    bool Recognize() override;
+    [[nodiscard]] bool Recognize() override;
 };
 
 }  // namespace image

@@ -103,10 +103,10 @@ std::vector<std::uint8_t> JournalRecord(std::uint32_t headerCrc, std::uint32_t s
 // (edit) that write, telling the user so. True when there was none, it was torn before anything
 // was written (discarded silently) or it has been applied; false (told) when the image must not be
 // opened: the journal cannot be applied (damaged, the image read-only or held by another program).
-bool RecoverInterruptedWrite(host::IHost& host, std::string_view imagePath);
+[[nodiscard]] bool RecoverInterruptedWrite(host::IHost& host, std::string_view imagePath);
 
 // Deletes the journal of a finished write (and makes that durable). False (untold) on failure.
-bool DiscardJournal(std::string_view imagePath, platform::CFileError& error);
+[[nodiscard]] bool DiscardJournal(std::string_view imagePath, platform::CFileError& error);
 
 // A move made through a move journal. Create writes and flushes the journal, then Step moves one
 // step at a time and Finish writes the final blocks and length; the journal stays until the caller
@@ -124,32 +124,32 @@ public:
     // Reads the next step's sectors into memory; afterRead(bytes) is called after each 64 sectors
     // read and may return false to drop the step unread, so that nothing of it is written. False on
     // an error.
-    bool ReadStep(const std::function<bool(std::uint64_t)>& afterRead, platform::CFileError& error);
+    [[nodiscard]] bool ReadStep(const std::function<bool(std::uint64_t)>& afterRead, platform::CFileError& error);
     // Journals the step read and writes it into the image. False on an error.
-    bool WriteStep(platform::CFileError& error);
-    bool Step(platform::CFileError& error);  // ReadStep without a callback, then WriteStep
+    [[nodiscard]] bool WriteStep(platform::CFileError& error);
+    [[nodiscard]] bool Step(platform::CFileError& error);  // ReadStep without a callback, then WriteStep
     bool StepRead() const { return pendingCount != 0; }
     // The step read (after WriteStep failed: the step whose writes may have begun): its first
     // sector and its bytes.
     std::uint32_t PendingFirst() const { return pendingFirst; }
     std::span<const std::uint8_t> PendingData() const { return {buffer.data(), std::size_t(pendingCount) * 2048}; }
     // The final blocks and length; the image flushed. False on an error.
-    bool Finish(platform::CFileError& error);
+    [[nodiscard]] bool Finish(platform::CFileError& error);
 
     bool Done() const { return done == plan.sectors; }
     std::uint32_t SectorsDone() const { return done; }
     const CMovePlan& Plan() const { return plan; }
     // Replaces this move's journal by one for a new plan (through a temporary file and a rename, so
     // that there is always one whole journal) and continues with that plan. False on an error.
-    bool Replan(const CMovePlan& newPlan, platform::CFileError& error);
+    [[nodiscard]] bool Replan(const CMovePlan& newPlan, platform::CFileError& error);
 
 private:
     CJournaledMove(platform::IFile& imageFile, std::string imagePath, const CMovePlan& movePlan)
         : image(imageFile), path(std::move(imagePath)), plan(movePlan)
     {
     }
-    bool ReadChunk(std::uint32_t first, std::uint32_t count, std::uint8_t* out, platform::CFileError& error);
-    bool WriteHeaderFile(std::unique_ptr<platform::IFile>& file, std::string_view at, std::uint64_t imageLength,
+    [[nodiscard]] bool ReadChunk(std::uint32_t first, std::uint32_t count, std::uint8_t* out, platform::CFileError& error);
+    [[nodiscard]] bool WriteHeaderFile(std::unique_ptr<platform::IFile>& file, std::string_view at, std::uint64_t imageLength,
                          platform::CFileError& error);
 
     platform::IFile& image;
@@ -174,11 +174,11 @@ public:
     CJournaledSave& operator=(const CJournaledSave&) = delete;
 
     // Creates the journal. False (told) when it cannot be: nothing may then be written.
-    bool Begin();
+    [[nodiscard]] bool Begin();
     // Writes what is pending, flushes the image and deletes the journal; the image file is the
     // plain one again. False (told) on an error: the journal then stays and the next open of the
     // image undoes the save.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     host::IHost& host;

@@ -189,7 +189,7 @@ protected:
         return dataStart + (sector - kFirstVolumeSector) * sectorSize + userDataOffset;
     }
     // Writes to the image at offset; a failure is told naming imagePath with the error icon.
-    bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
+    [[nodiscard]] bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void ReportImageError(platform::CFileError error);
     void SendJobText(std::uint32_t id);
     void SendTotal(std::uint64_t bytes);
@@ -198,12 +198,12 @@ protected:
     host::IHost& host;
     std::uint8_t* transfer = nullptr;  // the process's transfer buffer while a file is open
     // Points transfer at the buffer and holds it for this engine's life. False without memory.
-    bool TakeTransferBuffer();
+    [[nodiscard]] bool TakeTransferBuffer();
     bool holdsTransfer = false;
 
     // Reads the primary descriptor's geometry and label from a sector at buffer d (2048 bytes).
     // False when it is no primary volume descriptor or describes a volume beyond 4 GiB.
-    bool TakeVolumeDescriptor(const std::uint8_t* d);
+    [[nodiscard]] bool TakeVolumeDescriptor(const std::uint8_t* d);
     // Sets jolietRoot from the first Joliet descriptor (type 2 with the escape sequence of a UCS-2
     // level) among the descriptors after sector 16's, at d + k * stride for k = 1, 2, ... within
     // bytes; 0 when the set ends first.
@@ -246,8 +246,8 @@ private:
     core::CJobGate ownGate;
     core::CJobGate* gate = &ownGate;
 
-    bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
-    bool TakeDiskEntry(const platform::CDirEntry& entry);
+    [[nodiscard]] bool ExpandDirectories(std::uint32_t index, std::vector<platform::CDirIdentity>& reading);
+    [[nodiscard]] bool TakeDiskEntry(const platform::CDirEntry& entry);
     bool SourceEndsAt(std::uint64_t end, platform::CFileError& error, bool& read);
 
     platform::CListingPrefetcher* readAhead = nullptr;  // while ExpandDirectories runs
@@ -268,7 +268,7 @@ private:
     // Reads the volume's primary directory tree back from the image and compares each file's data
     // with its digest. False (told: 62124 naming the files that differ or are missing) when any
     // file's data, length or record is not what was written, or the volume cannot be read back.
-    bool VerifyImage();
+    [[nodiscard]] bool VerifyImage();
     std::string tempPath;              // a created image's name until it is complete
     std::uint64_t imageLength = 0;     // dataStart + dataSize, before it is known to fit in 32 bits
 };
