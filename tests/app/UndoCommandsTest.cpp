@@ -23,6 +23,7 @@
 #include "core/AddContent.h"
 #include "core/Document.h"
 #include "core/Settings.h"
+#include "core/ui/WaitDlg.h"
 #include "platform/Registry.h"
 #include "tests/app/FrameFixture.h"
 
@@ -32,6 +33,20 @@ namespace {
 
 constexpr std::uint32_t kUndo = app::CUndoCommands::kUndo;
 constexpr std::uint32_t kRedo = app::CUndoCommands::kRedo;
+
+// Notes whether a wait dialog was shown.
+class CWaitWatcher : public QObject {
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<core::ui::CWaitDlg*>(watched))
+            shown = true;
+        return false;
+    }
+};
 
 std::string Bytes(const QString& path)
 {
@@ -86,7 +101,7 @@ private:
         const QList<QAction*> items = edit->actions();
         const QPair<bool, bool> states{items.at(0)->isEnabled(), items.at(1)->isEnabled()};
         edit->hide();
-        Frame().activateWindow();  // this platform leaves the closed menu the active window
+        Frame().activateWindow();
         [&] {
             QVERIFY(QTest::qWaitForWindowActive(&Frame()));
             QCOMPARE(items.at(0), Frame().Commands().Action(kUndo));
@@ -96,6 +111,10 @@ private:
     }
     void Press(Qt::KeyboardModifiers modifiers)
     {
+        // This platform leaves a closed menu or dialog the active window, where a desktop gives
+        // the main window back its activation.
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
         Frame().Commands().UpdateAll();  // the idle timer's work, at once
         QTest::keyClick(Frame().List()->CurrentView(), Qt::Key_Z, modifiers);
         QCoreApplication::processEvents();
@@ -248,6 +267,41 @@ private Q_SLOTS:
         // The list still shows sub, read again.
         QCOMPARE(Frame().List()->Model()->Directory(), sub);
         QCOMPARE(Listed(), QStringList{"c.txt"});
+    }
+
+    // An update that walks more items than the user's thread may be held for runs behind the wait
+    // dialog; what it changed is one step to undo, as any other edit.
+    void aLargeUpdateRunsBehindTheWaitDialogAndIsUndone()
+    {
+        const QString many = work.filePath("many");
+        std::filesystem::create_directories(many.toStdString());
+        for (int i = 0; i < 5100; ++i)
+            WriteFile(many + QStringLiteral("/f%1").arg(i), 1);
+        QVERIFY(core::AddDirectory(Doc(), many.toStdString()));
+        const std::uint32_t dir = In(0, "many");
+        Frame().UpdateAllViews();
+        Frame().Tree()->SelectDirectory(dir);  // read
+        Frame().DocumentWindow().Undo().Clear();
+        Doc().SetModified(false);
+        const std::uint32_t grown = In(dir, "f7");
+        QCOMPARE(Doc().Tree().GetItem(grown)->size, 1u);
+        WriteFile(many + QStringLiteral("/f7"), 5);
+
+        CWaitWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        Frame().Tree()->SelectDirectory(0);
+        Frame().Tree()->setFocus();
+        Frame().SetActiveView(Frame().Tree());
+        QVERIFY(Frame().Commands().Trigger(32859));
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(watcher.shown);
+        QCOMPARE(Doc().Tree().GetItem(grown)->size, 5u);
+        QVERIFY(Doc().IsModified());
+
+        Undo();
+        QCOMPARE(Doc().Tree().GetItem(grown)->size, 1u);
+        QVERIFY(!Doc().IsModified());
+        QVERIFY(Doc().Tree().CheckInvariants());
     }
 };
 
