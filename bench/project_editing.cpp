@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         frame.SetActiveView(frame.Tree());
     };
 
-    CTimes find, update, updateCore, statistics, selectAll, remove, undo, redo, smallEdit, smallUndo;
+    CTimes find, update, updateCore, statistics, selectAll, remove, undo, redo, record, smallEdit, smallUndo;
     const std::string findCommand = "find '" + treePath + "' -printf '%s %T@\\n' > /dev/null";
     for (int round = 0; round < rounds; ++round) {
         Note(find, Ms([&] { (void)std::system(findCommand.c_str()); }));
@@ -145,7 +145,14 @@ int main(int argc, char** argv)
             settle();
         }));
 
-        // One small edit: the label of the disc, as editing the root's label sets it.
+        // One small edit: the label of the disc, as editing the root's label sets it; first the
+        // recording alone (the pool compared with the history's copy), then with the views.
+        Note(record, Ms([&] {
+            doc.volumeLabel = "RECORD" + std::to_string(round);
+            frame.DocumentWindow().Undo().Record();
+        }));
+        frame.Commands().Trigger(app::CUndoCommands::kUndo);
+        settle();
         Note(smallEdit, Ms([&] {
             doc.volumeLabel = "ROUND" + std::to_string(round);
             frame.DocumentWindow().Undo().Record();
@@ -166,6 +173,7 @@ int main(int argc, char** argv)
     Print("delete the root's contents in the window", remove);
     Print("undo of that in the window", undo);
     Print("redo of that in the window", redo);
+    Print("recording a small edit (the history's comparison)", record);
     Print("a small edit recorded, views refreshed", smallEdit);
     Print("undo of a small edit in the window", smallUndo);
     std::printf("\nreading the tree from the disk (Statistics, once): %.1f ms\n", readByStatistics.best);
