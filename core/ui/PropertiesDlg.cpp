@@ -271,7 +271,7 @@ void CPropertiesDlg::accept()
     if (changeDate->isChecked()) {
         // Enter in the edit closes without leaving it: the text is checked here as well, so that a
         // date that is no date never reaches the items.
-        if (components::ToSystem(date->text()) != components::ToSystem(dateText) && !CheckDate()) {
+        if (date->text() != dateText && !CheckDate()) {
             date->setFocus();
             return;
         }
