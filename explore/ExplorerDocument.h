@@ -89,8 +89,10 @@ public:
     // For an extraction run on a worker thread. Checkpoint is passed before each entry and after
     // each chunk of a file; once it fails the extraction stops (-1 or false, nothing told) with
     // ExtractCancelled set, and the file it was writing is removed, so only whole files remain.
-    // extractProgress is called on the worker before each file (its path, bytes so far 0) and
-    // after each chunk (bytes of that file written so far).
+    // extractProgress is called before each file (its path, bytes so far 0) and after each chunk
+    // (bytes of that file written so far). Files of one chunk are written on a few threads of the
+    // extraction's own, which pass the gate before each file and report their progress too: the
+    // calls come from those threads as well as the worker, one call at a time.
     core::CJobGate* extractGate = nullptr;
     std::function<void(const std::string& path, std::uint64_t written)> extractProgress;
     bool ExtractCancelled() const { return extractCancelled; }

@@ -4,12 +4,18 @@
 // one safe name at a time: a name from the image can hold no path (SafeName), and a symbolic link
 // already in the folder is refused with its name, never followed, so nothing lands outside the folder.
 // Each directory level keeps its handle open while its files are written: one open per entry.
+// Small files are written on a few threads at once (ExtractionQueue.h); what is told stays in the
+// order of the tree, on the caller's thread.
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "explore/ExplorerDocument.h"
+#include "explore/ExtractionQueue.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"
 #include "platform/DirectoryHandle.h"
@@ -24,6 +30,12 @@ constexpr std::uint32_t kDirectoryNotCreatedText = 61347;
 constexpr std::uint32_t kExtractingText = 61373;
 constexpr std::uint32_t kDamagedText = 61970;
 constexpr std::uint32_t kNamesakeText = 61980;
+// Writer threads of one extraction: creating files is mostly the file system's work, and most of
+// it runs in parallel on a local disk up to about this many threads.
+constexpr unsigned kWriterThreads = 8;
+
+// A directory handle, shared by the walk and the queued files that are written into it.
+using Folder = std::shared_ptr<platform::IDirectory>;
 
 // "name (n).ext": the number goes before the extension, as desktop file managers number their
 // copies, so that the file keeps its type. A name whose only dot is its first ("…rc" files) or
@@ -65,17 +77,21 @@ private:
 
 }  // namespace
 
-// The work of one extraction command: the document's files into directory handles.
+// The work of one extraction command: the document's files into directory handles. The walk,
+// the names, the directories and every message stay on the caller's thread; files that one read of
+// the image covers go to a queue of writer threads when the target allows it (ExtractionQueue.h).
 class CExtraction {
 public:
-    explicit CExtraction(CDocumentE& document) : doc(document) {}
+    CExtraction(CDocumentE& document, bool parallel) : doc(document), useThreads(parallel) {}
 
-    bool File(std::uint32_t file, platform::IDirectory& folder, const std::string& name);
+    bool File(std::uint32_t file, const Folder& folder, const std::string& name);
     // The content of directory into folder; the number of files, or -1 when an error stopped it.
-    int Directory(std::uint32_t directory, platform::IDirectory& folder);
+    int Directory(std::uint32_t directory, const Folder& folder);
     // Each of items into folder under its own name (namesakes numbered), a directory as a folder
     // with its content; the number of files, or -1.
-    int Items(std::span<const std::uint32_t> items, platform::IDirectory& folder);
+    int Items(std::span<const std::uint32_t> items, const Folder& folder);
+    // count, or -1 when a file still being written fails: every queued file is finished and told.
+    int Finish(int count) { return Settle(true) && count >= 0 ? count : -1; }
 
 private:
     // False once the extraction's gate was aborted: the extraction is cancelled.
@@ -87,8 +103,28 @@ private:
         return false;
     }
     std::string UniqueName(CFolderNames& names, const std::string& safe, const platform::IDirectory& folder);
+    // Writes the job's file; between chunks the gate is passed when onCaller (a worker's files take
+    // one chunk). Thread-safe: it reads the image and reports progress, and tells nothing.
+    CFileOutcome Write(const CFileJob& job, std::span<std::uint8_t> buffer, bool onCaller);
+    // Tells what became of a file; false when the extraction stops there.
+    bool Tell(const CFileOutcome& outcome);
+    // Tells the outcomes of the queued files finished so far (with all: of every queued file);
+    // false once one of them stopped the extraction, after which nothing more is told.
+    bool Settle(bool all);
+    void Progress(const std::string& path, std::uint64_t written)
+    {
+        if (!doc.extractProgress)
+            return;
+        std::lock_guard lock(progressMutex);
+        doc.extractProgress(path, written);
+    }
+    std::size_t Chunk() const { return doc.sectorSize * (kExtractChunk / doc.sectorSize); }
 
     CDocumentE& doc;
+    bool useThreads;
+    bool stopped = false;
+    std::mutex progressMutex;  // one progress report at a time, from whichever thread
+    std::unique_ptr<CExtractionQueue> queue;
 };
 
 std::string CExtraction::UniqueName(CFolderNames& names, const std::string& safe, const platform::IDirectory& folder)
@@ -102,7 +138,7 @@ std::string CExtraction::UniqueName(CFolderNames& names, const std::string& safe
     return name;
 }
 
-int CExtraction::Items(std::span<const std::uint32_t> items, platform::IDirectory& folder)
+int CExtraction::Items(std::span<const std::uint32_t> items, const Folder& folder)
 {
     CFolderNames names;
     std::vector<std::string> safeNames;
@@ -114,7 +150,7 @@ int CExtraction::Items(std::span<const std::uint32_t> items, platform::IDirector
         if (!Proceed())
             return -1;
         const std::uint32_t e = items[i];
-        const std::string name = UniqueName(names, safeNames[i], folder);
+        const std::string name = UniqueName(names, safeNames[i], *folder);
         if (!doc.tree.GetItem(e)->IsDirectory()) {
             if (!File(e, folder, name))
                 return -1;
@@ -122,18 +158,20 @@ int CExtraction::Items(std::span<const std::uint32_t> items, platform::IDirector
             continue;
         }
         platform::CFileError error;
-        const auto sub = folder.CreateDirectory(name, error);
+        const Folder sub = folder->CreateDirectory(name, error);
         if (!sub) {
+            if (!Settle(true))  // a file before it failed: the walk would not have come here
+                return -1;
             // A link in the way says what it is; anything else is the folder that could not be made.
             if (error.cause == platform::FileErrorCause::SymbolicLink) {
                 doc.host.ReportFileError(error, host::Icon::Error);
             } else {
-                const std::string args[] = {folder.Path() + name};
+                const std::string args[] = {folder->Path() + name};
                 doc.host.ShowMessage(kDirectoryNotCreatedText, args, host::Buttons::Ok, host::Icon::Error, host::Answer::Ok);
             }
             return -1;
         }
-        const int inner = Directory(e, *sub);
+        const int inner = Directory(e, sub);
         if (inner < 0)
             return -1;
         count += inner;
@@ -141,7 +179,7 @@ int CExtraction::Items(std::span<const std::uint32_t> items, platform::IDirector
     return count;
 }
 
-int CExtraction::Directory(std::uint32_t directory, platform::IDirectory& folder)
+int CExtraction::Directory(std::uint32_t directory, const Folder& folder)
 {
     std::vector<std::uint32_t> children;
     for (std::uint32_t c = doc.tree.GetItem(directory)->firstChild; c != 0; c = doc.tree.GetItem(c)->nextSibling)
@@ -149,74 +187,124 @@ int CExtraction::Directory(std::uint32_t directory, platform::IDirectory& folder
     return Items(children, folder);
 }
 
-bool CExtraction::File(std::uint32_t file, platform::IDirectory& folder, const std::string& name)
+bool CExtraction::File(std::uint32_t file, const Folder& folder, const std::string& name)
 {
     const core::CDiscItem& item = *doc.tree.GetItem(file);
     const core::CExplorerFields& f = doc.tree.Fields(file);
-    std::uint64_t left = f.priorSize != 0 ? f.priorSize : item.size;  // the image still holds the old data
-    doc.ShowStatusText(kExtractingText, folder.Path() + name);
-    if (doc.extractProgress)
-        doc.extractProgress(folder.Path() + name, 0);
-    if (left != 0 && item.extent < 16) {
-        doc.ReportDamage(kDamagedText);
+    const std::uint64_t size = f.priorSize != 0 ? f.priorSize : item.size;  // the image still holds the old data
+    doc.ShowStatusText(kExtractingText, folder->Path() + name);
+    Progress(folder->Path() + name, 0);
+    if (size != 0 && item.extent < 16) {
+        if (Settle(true))
+            doc.ReportDamage(kDamagedText);
         return false;
     }
+    const auto& d = item.dateTime;
+    CFileJob job{folder, name, size != 0 ? doc.StoredOffset(item.extent) : 0, size, {d[0] + 1900, d[1], d[2], d[3], d[4], d[5]}};
+    // A file of one chunk has no point to stop at inside it, so it may go to a writer thread
+    // without changing where a cancel can land; larger files are written here, after the files
+    // before them, so that a cancel removes just the one file being written.
+    const std::uint64_t stored = (size + kSector - 1) / kSector * doc.sectorSize;
+    if (useThreads && stored <= Chunk() && folder->ThreadSafe()) {
+        if (!queue) {
+            const unsigned threads = std::min(kWriterThreads, std::max(1u, std::thread::hardware_concurrency()));
+            queue = std::make_unique<CExtractionQueue>(threads, Chunk(), doc.extractGate,
+                                                       [this](const CFileJob& j, std::span<std::uint8_t> buffer) {
+                                                           return Write(j, buffer, false);
+                                                       });
+        }
+        queue->Add(std::move(job));
+        return Settle(false);
+    }
+    if (!Settle(true))
+        return false;
+    return Tell(Write(job, {image::AcquireTransferBuffer(), Chunk()}, true));
+}
+
+CFileOutcome CExtraction::Write(const CFileJob& job, std::span<std::uint8_t> buffer, bool onCaller)
+{
+    CFileOutcome outcome;
+    auto fail = [&outcome](platform::CFileError error) {
+        outcome.told.emplace_back(std::move(error), host::Icon::Error);
+        outcome.end = CFileOutcome::End::Failed;
+        return outcome;
+    };
     platform::CFileError error;
-    auto output = folder.CreateFile(name, error);
-    if (!output) {
-        doc.host.ReportFileError(error, host::Icon::Error);
-        return false;
-    }
+    auto output = job.folder->CreateFile(job.name, error);
+    if (!output)
+        return fail(error);
+    const std::string path = job.folder->Path() + job.name;
     const std::uint32_t sectorSize = doc.sectorSize;
-    const std::size_t chunk = sectorSize * (kExtractChunk / sectorSize);
-    std::uint64_t at = left != 0 ? doc.StoredOffset(item.extent) : 0;
+    std::uint64_t left = job.size;
+    std::uint64_t at = job.at;
     std::uint64_t written = 0;
-    std::uint8_t* buffer = image::AcquireTransferBuffer();
+    std::uint8_t* const data = buffer.data();
     while (left > 0) {
         const std::uint64_t span = (left + kSector - 1) / kSector * sectorSize;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, span));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), span));
         std::size_t got = 0;
-        if (!doc.engine->ReadFileAt(at, {buffer, want}, got, error)) {
+        if (!doc.engine->ReadFileAt(at, {data, want}, got, error)) {
             error.path = doc.imagePath;
-            doc.host.ReportFileError(error, host::Icon::Error);
-            return false;
+            return fail(error);
         }
         std::size_t user = got;
         if (sectorSize != kSector) {  // raw sectors: their data bytes, one after another
             user = got / sectorSize * kSector;
             for (std::size_t i = 0; i < got / sectorSize; ++i)
-                std::memmove(buffer + i * kSector, buffer + i * sectorSize + doc.userDataOffset, kSector);
+                std::memmove(data + i * kSector, data + i * sectorSize + doc.userDataOffset, kSector);
         }
         if (user == 0) {  // the image ends before the file's data do
-            doc.ReportDamage(kDamagedText);
-            return false;
+            outcome.end = CFileOutcome::End::Damaged;
+            return outcome;
         }
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, user));
-        if (!output->WriteAt(written, {buffer, n}, error)) {
-            doc.host.ReportFileError(error, host::Icon::Error);
-            return false;
-        }
+        if (!output->WriteAt(written, {data, n}, error))
+            return fail(error);
         written += n;
         left -= n;
         at += got;
-        if (doc.extractProgress)
-            doc.extractProgress(folder.Path() + name, written);
-        if (left > 0 && !Proceed()) {
+        Progress(path, written);
+        if (left > 0 && onCaller && !Proceed()) {
             // Cancelled half-way: the partial file goes, so that every file left is whole.
             output.reset();
-            if (!folder.RemoveFile(name, error))
-                doc.host.ReportFileError(error, host::Icon::Warning);
-            return false;
+            if (!job.folder->RemoveFile(job.name, error))
+                outcome.told.emplace_back(error, host::Icon::Warning);
+            outcome.end = CFileOutcome::End::Cancelled;
+            return outcome;
         }
     }
-    if (!output->Close(error)) {
-        doc.host.ReportFileError(error, host::Icon::Error);
+    if (!output->Close(error))
+        return fail(error);
+    if (!job.folder->SetFileTime(job.name, job.time, error))
+        outcome.told.emplace_back(error, host::Icon::Warning);
+    return outcome;
+}
+
+bool CExtraction::Tell(const CFileOutcome& outcome)
+{
+    for (const auto& [error, icon] : outcome.told)
+        doc.host.ReportFileError(error, icon);
+    switch (outcome.end) {
+    case CFileOutcome::End::Written:
+        return true;
+    case CFileOutcome::End::Damaged:
+        doc.ReportDamage(kDamagedText);
+        return false;
+    case CFileOutcome::End::Skipped:  // only ever after an abort or a failure told before it
+        doc.extractCancelled = true;
+        return false;
+    case CFileOutcome::End::Failed:
+    case CFileOutcome::End::Cancelled:
         return false;
     }
-    const auto& d = item.dateTime;
-    if (!folder.SetFileTime(name, {d[0] + 1900, d[1], d[2], d[3], d[4], d[5]}, error))
-        doc.host.ReportFileError(error, host::Icon::Warning);
-    return true;
+    return false;
+}
+
+bool CExtraction::Settle(bool all)
+{
+    if (queue)
+        queue->TakeFinished(all, [this](const CFileOutcome& outcome) { stopped = stopped || !Tell(outcome); });
+    return !stopped;
 }
 
 // ---- the document's operations --------------------------------------------------------------
@@ -248,7 +336,7 @@ std::string CDocumentE::SafeName(std::string_view name)
 namespace {
 
 // The target folder's handle; null when it cannot be opened (told).
-std::unique_ptr<platform::IDirectory> OpenFolder(host::IHost& host, std::string_view folder)
+Folder OpenFolder(host::IHost& host, std::string_view folder)
 {
     platform::CFileError error;
     auto handle = platform::FileSystem().OpenDirectory(folder, error);
@@ -263,21 +351,27 @@ bool CDocumentE::ExtractFile(std::uint32_t file, std::string_view folder)
 {
     extractCancelled = false;
     const auto handle = OpenFolder(host, folder);
-    return handle && CExtraction(*this).File(file, *handle, SafeName(tree.GetItem(file)->Name()));
+    return handle && CExtraction(*this, false).File(file, handle, SafeName(tree.GetItem(file)->Name()));
 }
 
 int CDocumentE::ExtractDirectory(std::uint32_t directory, std::string_view folder)
 {
     extractCancelled = false;
     const auto handle = OpenFolder(host, folder);
-    return handle ? CExtraction(*this).Directory(directory, *handle) : -1;
+    if (!handle)
+        return -1;
+    CExtraction extraction(*this, true);
+    return extraction.Finish(extraction.Directory(directory, handle));
 }
 
 int CDocumentE::ExtractItems(std::span<const std::uint32_t> items, std::string_view folder)
 {
     extractCancelled = false;
     const auto handle = OpenFolder(host, folder);
-    return handle ? CExtraction(*this).Items(items, *handle) : -1;
+    if (!handle)
+        return -1;
+    CExtraction extraction(*this, true);
+    return extraction.Finish(extraction.Items(items, handle));
 }
 
 }  // namespace explore

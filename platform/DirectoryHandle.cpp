@@ -114,6 +114,8 @@ public:
     }
 
     const std::string& Path() const override { return path; }
+    // Each call is one system call on a descriptor that no call changes.
+    bool ThreadSafe() const override { return true; }
 
 private:
     // The error of an open that met something else than it may make or use. With O_NOFOLLOW a

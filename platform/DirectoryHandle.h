@@ -39,6 +39,8 @@ public:
     // The directory's path (system code page) with a final "/": with a name after it, the path
     // that messages and status texts show for the entry.
     virtual const std::string& Path() const = 0;
+    // Whether several threads may make, write, date and remove files through this handle at once.
+    virtual bool ThreadSafe() const { return false; }
 };
 
 // The handle of the existing directory at path (system code page). Links on the way to it are

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -284,6 +285,191 @@ TEST_F(ExtractionIntoLinks, RealFilesAndFoldersInTheTargetAreUsed)
     struct stat st {};
     ASSERT_EQ(stat(Dest("A.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, platform::FromLocalTime({2020, 5, 6, 7, 8, 9}));  // the recorded date
+}
+
+// A tree of a few hundred files in nested directories, each with its own bytes and date, on the
+// real disk, where the small files are written on several threads.
+class ExtractionOnThreads : public Extraction {
+protected:
+    struct Expected {
+        std::string content;
+        platform::CLocalTime time;
+    };
+
+    void SetUp() override
+    {
+        Extraction::SetUp();
+        ASSERT_TRUE(temp.Valid());
+        // Sizes around the sector and the chunk; the last ones take several chunks each.
+        const std::uint32_t sizes[] = {0, 1, 100, 2047, 2048, 2049, 4096, 30000, 65535, 65536, 65537, 200000};
+        std::map<std::string, std::uint32_t> dirs{{"", 0}};
+        auto dirOf = [&](const std::string& path) {
+            std::string at;
+            for (std::size_t from = 0; from < path.size();) {
+                const std::size_t slash = path.find('/', from);
+                const std::string name = path.substr(from, slash - from);
+                const std::string below = at.empty() ? name : at + "/" + name;
+                if (dirs.count(below) == 0)
+                    dirs[below] = Dir(dirs[at], name);
+                at = below;
+                from = slash == std::string::npos ? path.size() : slash + 1;
+            }
+            return dirs[at];
+        };
+        for (unsigned i = 0; i < 360; ++i) {
+            std::string folder = "D" + std::to_string(i % 6) + "/S" + std::to_string(i / 6 % 4);
+            if (i % 5 == 0)
+                folder += "/DEEP/ER";
+            const std::string name = "F" + std::to_string(i) + ".BIN";
+            std::string content(sizes[i % std::size(sizes)] + (i % 3), '\0');
+            std::uint32_t state = i * 2654435761u + 1;
+            for (char& c : content)
+                c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+            if (i % std::size(sizes) == 0)
+                content.clear();
+            const platform::CLocalTime time{1990 + int(i % 40), 1 + int(i % 12), 1 + int(i % 28), int(i % 24), int(i % 60), int(i * 7 % 60)};
+            const std::string source = "/src/many/" + std::to_string(i);
+            fs.SetContents(source, {content.begin(), content.end()});
+            auto record = testing_support::FileRecord(name, static_cast<std::uint32_t>(content.size()));
+            record.SetSourcePath(source);
+            const std::uint8_t date[6] = {std::uint8_t(time.year - 1900), std::uint8_t(time.month), std::uint8_t(time.day),
+                                          std::uint8_t(time.hour), std::uint8_t(time.minute), std::uint8_t(time.second)};
+            std::memcpy(record.dateTime, date, 6);
+            source_tree.Insert(dirOf(folder), record, false);
+            expected[folder + "/" + name] = {content, time};
+            order.push_back(folder + "/" + name);
+        }
+        Build(image);
+        std::ofstream(temp / "disc.iso", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+        fs::create_directories(temp / "dest");
+        platform::SetFileSystem(previous);
+        ASSERT_TRUE(document.LoadFromPath(temp / "disc.iso", true));
+        document.ReadDirectory(0, true);
+        // The order of the walk: directories and files by name, depth first.
+        std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return (x == '/' ? '\0' : x) < (y == '/' ? '\0' : y);
+            });
+        });
+    }
+    std::string Dest(const std::string& path = "") const { return temp / ("dest/" + path); }
+    // Every file below dest, as relative path -> content.
+    std::map<std::string, std::string> Extracted() const
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(Dest()))
+            if (e.is_regular_file() && !e.is_symlink()) {
+                std::ifstream in(e.path(), std::ios::binary);
+                out[fs::relative(e.path(), Dest()).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return out;
+    }
+
+    CTempDir temp;
+    std::map<std::string, Expected> expected;
+    std::vector<std::string> order;
+};
+
+TEST_F(ExtractionOnThreads, EveryFileArrivesWholeWithItsDate)
+{
+    std::atomic<int> inside{0};
+    bool overlapped = false;
+    std::map<std::string, std::vector<std::uint64_t>> progress;
+    document.extractProgress = [&](const std::string& path, std::uint64_t written) {
+        overlapped = overlapped || inside.fetch_add(1) != 0;  // reports never overlap
+        progress[path].push_back(written);
+        inside.fetch_sub(1);
+    };
+    EXPECT_EQ(document.ExtractDirectory(0, Dest()), static_cast<int>(expected.size()));
+    EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u);
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Message), 0u);
+    EXPECT_FALSE(overlapped);
+
+    const auto got = Extracted();
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [path, want] : expected) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(got.count(path), 1u);
+        EXPECT_TRUE(got.at(path) == want.content);
+        struct stat st {};
+        ASSERT_EQ(stat(Dest(path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, platform::FromLocalTime(want.time));
+        // Announced once before its bytes, then after each chunk up to its size.
+        const auto& reports = progress[Dest(path)];
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), 0u);
+        EXPECT_EQ(reports.back(), want.content.size());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    }
+}
+
+TEST_F(ExtractionOnThreads, OnlyTheFirstFailureInTheTreeIsToldAndNothingGoesOutside)
+{
+    // Links in the place of two files: the walk stops at the first one, as on one thread.
+    const std::string first = order[100], second = order[200];
+    fs::create_directories(temp / "outside");
+    temp.Write("outside/victim", "precious");
+    for (const auto& path : {first, second}) {
+        fs::create_directories(fs::path(Dest(path)).parent_path());
+        fs::create_symlink(temp / "outside/victim", Dest(path));
+    }
+    EXPECT_EQ(document.ExtractDirectory(0, Dest()), -1);
+    const auto errors = host.Of(CHostEvent::Kind::FileError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error.cause, platform::FileErrorCause::SymbolicLink);
+    EXPECT_EQ(errors[0].error.path, Dest(first));
+    EXPECT_FALSE(document.ExtractCancelled());
+    std::ifstream victim(temp / "outside/victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+    // Whatever was written is whole, and everything before the first link was written.
+    const auto got = Extracted();
+    for (const auto& [path, content] : got)
+        EXPECT_TRUE(expected.count(path) == 1 && content == expected.at(path).content) << path;
+    for (std::size_t i = 0; i < 100; ++i)
+        EXPECT_EQ(got.count(order[i]), 1u) << order[i];
+}
+
+TEST_F(ExtractionOnThreads, ACancelRemovesOnlyTheLargeFileBeingWritten)
+{
+    // The first file of several chunks after a hundred others: it is written on the caller's thread
+    // once every file before it is done, so a cancel during it leaves exactly those.
+    std::size_t large = 100;
+    while (expected.at(order[large]).content.size() <= 65536)
+        ++large;
+    core::CJobGate gate;
+    document.extractGate = &gate;
+    document.extractProgress = [&](const std::string& path, std::uint64_t written) {
+        if (path == Dest(order[large]) && written >= 65536)
+            gate.Abort();
+    };
+    EXPECT_EQ(document.ExtractDirectory(0, Dest()), -1);
+    EXPECT_TRUE(document.ExtractCancelled());
+    EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u);
+    EXPECT_EQ(host.Count(CHostEvent::Kind::Message), 0u);
+    const auto got = Extracted();
+    EXPECT_EQ(got.size(), large);
+    for (std::size_t i = 0; i < large; ++i) {
+        ASSERT_EQ(got.count(order[i]), 1u) << order[i];
+        EXPECT_TRUE(got.at(order[i]) == expected.at(order[i]).content) << order[i];
+    }
+}
+
+TEST_F(ExtractionOnThreads, ACancelAmongSmallFilesLeavesThemWhole)
+{
+    core::CJobGate gate;
+    document.extractGate = &gate;
+    document.extractProgress = [&](const std::string& path, std::uint64_t written) {
+        if (path == Dest(order[150]) && written == 0)
+            gate.Abort();
+    };
+    EXPECT_EQ(document.ExtractDirectory(0, Dest()), -1);
+    EXPECT_TRUE(document.ExtractCancelled());
+    EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u);
+    const auto got = Extracted();
+    EXPECT_LT(got.size(), expected.size());
+    for (const auto& [path, content] : got)
+        EXPECT_TRUE(content == expected.at(path).content) << path;
 }
 
 }  // namespace
