@@ -155,7 +155,8 @@ std::uint32_t MoveItems(CDiscTreeX& tree, std::span<const std::uint32_t> items, 
 
 bool RenameItem(CDiscTreeX& tree, std::uint32_t item, std::string_view text)
 {
-    if (item == 0 || !tree.GetItem(item) || text == tree.GetItem(item)->Name())
+    // An edit left empty keeps the old name, as a cancelled edit does.
+    if (item == 0 || !tree.GetItem(item) || text.empty() || text == tree.GetItem(item)->Name())
         return false;
     if (!IsUsableName(text)) {
         const std::string args[] = {std::string(text)};

@@ -201,6 +201,8 @@ TEST(Renaming, NonRootItemsRenameWhenTheTextDiffersByteForByte)
     EXPECT_FALSE(core::RenameItem(tree, item, "Other"));
     EXPECT_EQ(ChildNames(tree, 0), (std::vector<std::string>{"other", "READ.ME"}));
     EXPECT_FALSE(core::RenameItem(tree, 0, "root"));
+    EXPECT_FALSE(core::RenameItem(tree, item, ""));  // an edit left empty keeps the name
+    EXPECT_EQ(tree.GetItem(item)->Name(), "READ.ME");
     EXPECT_TRUE(tree.CheckInvariants());
 }
 
