@@ -9,6 +9,7 @@
 #include "core/NameText.h"
 #include "image/Containers.h"
 #include "image/Iso9660.h"
+#include "image/JolietTree.h"
 #include "image/Journal.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"
@@ -37,18 +38,6 @@ constexpr std::uint32_t kUnknownTypeText = 61974;   // "无法打开“%1”：�
 bool IsDotRecord(const std::uint8_t* record)
 {
     return record[Record::kName] == 0 || record[Record::kName] == 1;
-}
-
-// The label as UCS-2 big-endian, at most 16 characters, for a supplementary volume descriptor.
-std::vector<std::uint8_t> Ucs2Label(std::string_view systemLabel)
-{
-    constexpr std::size_t kLabelBytes = Descriptor::kIdentifierField;
-    const std::string utf16 = platform::Utf8ToUtf16Be(platform::FromSystem(systemLabel));
-    std::size_t size = std::min(utf16.size(), kLabelBytes);
-    // A character beyond the basic plane that does not fit whole (its high surrogate last) is left out.
-    if (size < utf16.size() && (static_cast<unsigned char>(utf16[size - 2]) & 0xFC) == 0xD8)
-        size -= 2;
-    return std::vector<std::uint8_t>(utf16.begin(), utf16.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 }  // namespace
@@ -476,7 +465,8 @@ bool CDocumentE::RenameVolume(std::string_view text)
 bool CDocumentE::WriteVolumeLabel()
 {
     std::uint8_t d[kSectorBytes];
-    const std::vector<std::uint8_t> ucs2 = Ucs2Label(volumeLabel);
+    // The supplementary descriptors' label as the writer makes it, zero-padded here.
+    const std::string ucs2 = image::joliet::BigEndian(image::joliet::LabelOf(volumeLabel));
     for (std::uint32_t sector = 16;; ++sector) {
         std::size_t n = 0;
         platform::CFileError error;

@@ -14,29 +14,22 @@ namespace {
 
 constexpr std::size_t kExtensionUnits = 16;
 
-// Decodes one UTF-8 character at s[i], advancing i; U+FFFD for a byte that starts none.
+// Decodes one UTF-8 character at s[i], advancing i. What is not valid UTF-8 becomes one U+FFFD:
+// a sequence of the right shape (its lead byte and the continuation bytes that the lead announces)
+// that encodes an overlong form, a surrogate or more than U+10FFFF as a whole, any other byte alone.
 char32_t NextCodePoint(std::string_view s, std::size_t& i)
 {
+    char32_t c = 0;
+    if (platform::NextUtf8CodePoint(s, i, c))
+        return c;
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned c = b(i);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t v = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        v = v << 6 | (b(i + k) & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    i += n;
-    if (v < kLeast[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-        return 0xFFFD;
-    return v;
+    const unsigned lead = b(i);
+    const std::size_t n = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    std::size_t k = 1;
+    while (k < n && i + k < s.size() && (b(i + k) & 0xC0) == 0x80)
+        ++k;
+    i += k == n ? n : 1;
+    return 0xFFFD;
 }
 
 bool Forbidden(char32_t c)
@@ -146,22 +139,27 @@ std::string BigEndian(std::u16string_view name)
     return out;
 }
 
+std::u16string LabelOf(std::string_view systemLabel)
+{
+    std::u16string label;
+    const std::string utf8 = platform::FromSystem(systemLabel);
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::u16string one;
+        Append(one, NextCodePoint(utf8, i));
+        if (label.size() + one.size() > kLabelUnits)
+            break;
+        label += one;
+    }
+    return label;
+}
+
 void PutSupplementaryDescriptor(std::uint8_t* d, const CDescriptorFields& f)
 {
     d[0] = 2;
     std::memcpy(d + 1, "CD001", 5);
     d[6] = 1;
     PutIdentifier(d + 8, 32, u"ZintraX By QMQ47");
-    std::u16string label;
-    const std::string utf8 = platform::FromSystem(f.label);
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::u16string one;
-        Append(one, NextCodePoint(utf8, i));
-        if (label.size() + one.size() > 16)
-            break;
-        label += one;
-    }
-    PutIdentifier(d + 40, 32, label);
+    PutIdentifier(d + 40, 32, LabelOf(f.label));
     core::PutBoth32(core::At<8>(d + 80), f.totalSectors);
     std::memcpy(d + 88, "%/E", 3);  // UCS-2 level 3
     core::PutBoth16(core::At<4>(d + 120), 1);

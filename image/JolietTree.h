@@ -33,6 +33,12 @@ inline bool Before(const std::u16string& a, const std::u16string& b)
     return a < b;
 }
 
+// A supplementary descriptor's volume identifier: the label (system code page) in as many whole
+// characters as fit in its 32 bytes, kLabelUnits code units; a character beyond the basic plane is
+// taken with both its surrogates or not at all.
+inline constexpr std::size_t kLabelUnits = 16;
+std::u16string LabelOf(std::string_view systemLabel);
+
 struct CDescriptorFields {
     std::string_view label;          // system code page
     std::uint32_t totalSectors = 0;

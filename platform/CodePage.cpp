@@ -300,6 +300,45 @@ std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes)
     return pos;
 }
 
+bool NextUtf8CodePoint(std::string_view text, std::size_t& pos, char32_t& codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        ++pos;
+        return true;
+    }
+    std::size_t length = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - pos < length)
+        return false;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0u) != 0x80u)
+            return false;
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return false;
+    pos += length;
+    return true;
+}
+
 bool Utf16LeToUtf8(std::string_view utf16, std::string& out)
 {
     return FromUtf16LeConverter().Convert(utf16, out, OnInvalid::Fail);

@@ -48,6 +48,10 @@ std::string NameOfComponent(std::string_view systemComponent);
 // UTF-16LE (no byte order mark taken off) to UTF-8. False when utf16 is not valid UTF-16LE: an odd
 // length, or a surrogate without its partner; out then holds what came before.
 bool Utf16LeToUtf8(std::string_view utf16, std::string& out);
+// Decodes the UTF-8 sequence at text[pos] (pos < text.size()) when it is strictly valid: no
+// overlong form, no surrogate, nothing beyond U+10FFFF, not cut off. Then codePoint holds it and
+// pos is past it; otherwise false and pos is unchanged.
+bool NextUtf8CodePoint(std::string_view text, std::size_t& pos, char32_t& codePoint);
 // UTF-8 to UTF-16LE or UTF-16BE; of text that is not valid UTF-8, what comes before the first
 // invalid sequence.
 std::string Utf8ToUtf16Le(std::string_view utf8);

@@ -18,17 +18,6 @@ constexpr std::string_view kUnquotable{"\r\n\0", 3};
 // Binary data continues on the next line after this column, as regedit wraps it.
 constexpr std::size_t kWrapColumn = 76;
 
-// Length of the character at pos: a GB18030 lead byte starts a two-byte character, or a four-byte
-// one when a digit follows.
-std::size_t CharLength(std::string_view text, std::size_t pos)
-{
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0x81 && lead <= 0xFE && pos + 1 < text.size())
-        length = text[pos + 1] >= '0' && text[pos + 1] <= '9' ? 4 : 2;
-    return std::min(length, text.size() - pos);
-}
-
 }  // namespace
 
 // Upper-cases the ASCII letters, as Windows compares names. The second byte of a double-byte
@@ -37,7 +26,7 @@ std::string Fold(std::string_view name)
 {
     std::string folded(name);
     for (std::size_t pos = 0; pos < folded.size();) {
-        const std::size_t length = CharLength(folded, pos);
+        const std::size_t length = CharLengthAt(folded, pos);
         if (length == 1 && folded[pos] >= 'a' && folded[pos] <= 'z')
             folded[pos] = static_cast<char>(folded[pos] - 'a' + 'A');
         pos += length;
@@ -58,7 +47,7 @@ std::vector<std::string_view> SplitKeyPath(std::string_view path)
                 names.push_back(path.substr(start, pos - start));
             start = ++pos;
         } else {
-            pos += CharLength(path, pos);
+            pos += CharLengthAt(path, pos);
         }
     }
     if (pos > start)
@@ -87,51 +76,11 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b)
 
 // ---- UTF-8 ---------------------------------------------------------------------------------
 
-// Decodes one strictly valid UTF-8 sequence at pos (no overlong forms, no surrogates).
-bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& codePoint)
-{
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++pos;
-        return true;
-    }
-    std::size_t length = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        smallest = 0x10000;
-    } else {
-        return false;
-    }
-    if (text.size() - pos < length)
-        return false;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0u) != 0x80u)
-            return false;
-        codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return false;
-    pos += length;
-    return true;
-}
-
 bool IsValidUtf8(std::string_view text)
 {
     char32_t ignored = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        if (!NextCodePoint(text, pos, ignored))
+        if (!NextUtf8CodePoint(text, pos, ignored))
             return false;
     }
     return true;

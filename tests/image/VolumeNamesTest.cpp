@@ -8,6 +8,7 @@
 
 #include "image/JolietTree.h"
 #include "image/RockRidge.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ TEST(JolietNames, FromDiskNames)
         {"中文名字.txt", 64, u"中文名字.txt"},
         {"a*b:c;d?e\\f\x01g", 64, u"a_b_c_d_e_f_g"},                                 // forbidden characters
         {"\xff\xfe.txt", 64, u"\xfffd\xfffd.txt"},                                    // not UTF-8
+        // One U+FFFD for a whole sequence that is overlong, a surrogate or beyond U+10FFFF, one for
+        // each byte of a sequence cut off or broken by a byte that does not continue it.
+        {"a\xc0\x80" "b", 64, u"a\xfffd" "b"},
+        {"\xed\xa0\x80\xf5\x80\x80\x80", 64, u"\xfffd\xfffd"},
+        {"\xe4\xb8" "A\xe4\xb8", 64, u"\xfffd\xfffd" "A\xfffd\xfffd"},
+        {"\xe4\xb8\xad\x80", 64, u"\x4e2d\xfffd"},
         {"\xf0\x9f\x98\x80.txt", 64, u"\xd83d\xde00.txt"},                            // beyond the basic plane
         {"abcdefghij.extension", 14, u"abcd.extension"},                             // the extension kept
         {"abcdefghij.extension", 8, u"abcdefgh"},                                    // unless it cannot be
@@ -35,6 +42,18 @@ TEST(JolietNames, FromDiskNames)
         EXPECT_EQ(NameOf(c.disk, c.limit), c.expected) << c.disk;
     EXPECT_EQ(NameOf(std::string(100, 'n'), image::joliet::kNameUnits).size(), 64u);
     EXPECT_EQ(NameOf(std::string(110, 'n'), image::joliet::kLongNameUnits).size(), 103u);
+}
+
+// The volume label of the supplementary descriptor, which the writer and the explorer's rename
+// both take from here: whole characters, at most 16 code units.
+TEST(JolietNames, LabelTakesWholeCharactersUpToSixteenUnits)
+{
+    const std::string smiley = platform::ToSystem("\xf0\x9f\x98\x80");
+    EXPECT_EQ(image::joliet::LabelOf(platform::ToSystem("中文盘")), u"中文盘");
+    EXPECT_EQ(image::joliet::LabelOf(std::string(20, 'L')), std::u16string(16, u'L'));
+    EXPECT_EQ(image::joliet::LabelOf(std::string(14, 'L') + smiley), std::u16string(14, u'L') + u"\xd83d\xde00");
+    EXPECT_EQ(image::joliet::LabelOf(std::string(15, 'L') + smiley), std::u16string(15, u'L'));  // no half pair
+    EXPECT_EQ(image::joliet::LabelOf(""), u"");
 }
 
 TEST(JolietNames, NamesakesAreNumbered)
