@@ -7,6 +7,7 @@
 #include "core/ByteReader.h"
 #include "core/Bytes.h"
 #include "core/NameText.h"
+#include "explore/VolumeNames.h"
 #include "image/Containers.h"
 #include "image/Iso9660.h"
 #include "image/JolietTree.h"
@@ -283,8 +284,18 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
     // A directory whose sectors were read before (its own ancestor, or one extent shared by several
     // entries) is damage: a graph that is not a tree would otherwise be read over and over.
     CDirectoryWalk primary{*this, true, false};
+    if (index == 0)
+        rockRidgeSkip = -1;
     if (!primary.Start(extent))
         return 0;
+    // Rock Ridge says so in the root's "." record, the first one read.
+    if (index == 0)
+        rockRidgeSkip = SuspSkip(primary.data.data());
+    CVolumeNames names([this](std::uint32_t sector, std::uint8_t* out) { return ReadSector(sector, out); },
+                       tree.Fields(index).jolietExtent, rockRidgeSkip, primary.left / kSectorBytes);
+    names.recordOffsetOf = [this](std::uint32_t sector, std::size_t at) {
+        return static_cast<std::uint32_t>(StoredOffset(sector) + userDataOffset + at);
+    };
 
     std::uint32_t count = 0;
     while (const std::uint8_t* record = primary.Next()) {
@@ -302,6 +313,7 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
         std::memcpy(item.dateTime, record + Record::kDateTime, 6);
         item.dirCounter = Record::IsDirectory(record) ? 1 : 0;
         item.extent = Record::Extent(record);
+        names.Apply(record, item, fields);
         if (!recursive && item.dirCounter != 0 && HasSubdirectory(item.extent))
             item.scanState = core::kUnreadWithSubdirs;
         const std::uint32_t added = tree.Insert(index, item, fields);

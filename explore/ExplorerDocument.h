@@ -144,6 +144,8 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> jolietRecords;
     bool jolietTreeRead = false;
     bool extractCancelled = false;
+    // Bytes before the system use entries of each primary record (Rock Ridge); -1: none in use.
+    int rockRidgeSkip = -1;
     // Whether a directory extent holds a subdirectory, as probed before (the expand buttons), and
     // the sectors all probes of this open may read: many entries pointing at long or overlapping
     // directories would otherwise cost entries times the image. Past the budget a directory is

@@ -1,6 +1,7 @@
 // The explorer's long operations behind their progress dialog, and the file manager's drags: an
 // extraction and a save on a worker (with and without the dialog, cancelled half-way through a
-// file), the list's entries dragged out as extracted files, and a file dropped onto an entry.
+// file), the list's entries dragged out as extracted files, and a file dropped onto an entry; and
+// the names of the Joliet and Rock Ridge trees, shown and extracted.
 
 #include <QAction>
 #include <QDir>
@@ -331,6 +332,56 @@ private Q_SLOTS:
         QVERIFY(!drop(QStringLiteral("top.txt"), {file}));
         QVERIFY(offered.isEmpty());
         frame.close();
+    }
+
+    // Names the primary tree can only hold as "____": the Joliet names (or, without a Joliet tree,
+    // the Rock Ridge ones) are shown, browsed and extracted, and the batch tool lists the same.
+    void otherTreesNamesShownAndExtracted_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addRow("Joliet") << QStringLiteral("-J");
+        QTest::addRow("Rock Ridge") << QStringLiteral("-R");
+    }
+
+    void otherTreesNamesShownAndExtracted()
+    {
+        QFETCH(QString, option);
+        const QString tree = Path(QStringLiteral("chinese"));
+        QDir(tree).removeRecursively();
+        QVERIFY(QDir().mkpath(tree + QStringLiteral("/中文目录/更深一层")));
+        WriteFile(tree + QStringLiteral("/中文文件名.txt"), 2100, 'z');
+        WriteFile(tree + QStringLiteral("/MixedCase.Txt"), 10, 'm');
+        WriteFile(tree + QStringLiteral("/中文目录/更深一层/很深的文件.dat"), 70000, 'd');
+        const QString made = Path(QStringLiteral("chinese") + option + QStringLiteral(".iso"));
+        QVERIFY(Run(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-input-charset"), QStringLiteral("utf-8"),
+                                                    option, QStringLiteral("-o"), made, tree}));
+        {
+            app::CExplorerApp application({shell::StartMode::Explorer, made.toStdString()});
+            QVERIFY(application.Start());
+            app::CFrameE& frame = *application.Frame();
+            QStringList names;
+            for (int row = 0; row < frame.List()->Model()->rowCount(); ++row)
+                names << frame.List()->Model()->index(row, 0).data().toString();
+            names.sort();
+            QCOMPARE(names, (QStringList{QStringLiteral("MixedCase.Txt"), QStringLiteral("中文文件名.txt"), QStringLiteral("中文目录")}));
+            frame.Tree()->OpenChild(EntryOf(frame, QStringLiteral("中文目录")).data(views::IndexRole).toUInt());
+            QVERIFY(EntryOf(frame, QStringLiteral("更深一层")).isValid());
+            const QString folder = Folder(QStringLiteral("out-names") + option);
+            frame.Tree()->SelectDirectory(0);
+            SelectInList(frame, {QStringLiteral("中文文件名.txt"), QStringLiteral("中文目录")});
+            QVERIFY(frame.Commands().Trigger(32880));
+            QCOMPARE(Contents(folder + QStringLiteral("/中文文件名.txt")), Contents(tree + QStringLiteral("/中文文件名.txt")));
+            QCOMPARE(Contents(folder + QStringLiteral("/中文目录/更深一层/很深的文件.dat")),
+                     Contents(tree + QStringLiteral("/中文目录/更深一层/很深的文件.dat")));
+            frame.close();
+        }
+        // The batch tool, once the window has let the image go, goes by the same names.
+        QProcess ls;
+        ls.start(QStringLiteral(ZINTRAX_CLI), {QStringLiteral("ls"), QStringLiteral("-R"), made});
+        QVERIFY(ls.waitForFinished(60000));
+        const QString listing = QString::fromUtf8(ls.readAllStandardOutput());
+        QVERIFY2(listing.contains(QStringLiteral("\t/中文目录/更深一层/很深的文件.dat\n")), qPrintable(listing));
+        QVERIFY2(listing.contains(QStringLiteral("\t/MixedCase.Txt\n")), qPrintable(listing));
     }
 };
 

@@ -221,7 +221,8 @@ private Q_SLOTS:
     }
 
     // Each image opens read-only from the command line, shows its label and root, and is browsed
-    // down to its deepest directory; the names are those of the primary directory.
+    // down to its deepest directory; the names are the Joliet tree's where there is one, else the
+    // primary directory's.
     void commandLineImagesOpenAndBrowse_data()
     {
         QTest::addColumn<QString>("image");
@@ -245,8 +246,9 @@ private Q_SLOTS:
         QVERIFY(application.Document()->readOnly);
         QStringList names = ListNames(frame);
         names.sort(Qt::CaseInsensitive);
-        // Short names show with their first character as stored and the rest in lower case.
-        const QStringList expected = image == cliImage
+        // Short names show with their first character as stored and the rest in lower case; the
+        // Joliet tree's names show as they were written.
+        const QStringList expected = image == cliImage || image == jolietImage
                                          ? QStringList{QStringLiteral("big.bin"), QStringLiteral("deep"), QStringLiteral("readme.txt")}
                                          : QStringList{QStringLiteral("Big.bin"), QStringLiteral("Deep"), QStringLiteral("Readme.txt")};
         QCOMPARE(names, expected);
@@ -556,7 +558,7 @@ private Q_SLOTS:
         QCOMPARE(state(QStringLiteral("big.bin")), 2);
         const int row = [&] {
             for (int r = 0; r < frame.List()->Model()->rowCount(); ++r)
-                if (frame.List()->Model()->index(r, 0).data().toString() == QLatin1String("Big.bin"))
+                if (frame.List()->Model()->index(r, 0).data().toString() == QLatin1String("big.bin"))
                     return r;
             return -1;
         }();
@@ -585,7 +587,7 @@ private Q_SLOTS:
         QCOMPARE(extracted(QStringLiteral("/DEEP/MID.TXT;1")), QByteArray(10, 'm'));
         QCOMPARE(extracted(QStringLiteral("/DEEP/ER/STILL/DEEPEST/BOTTOM.TXT;1")), QByteArray(5000, '\0'));
         const QString listing = Output(QStringLiteral(ZINTRAX_CLI), {QStringLiteral("ls"), image});
-        QVERIFY2(listing.contains(QRegularExpression(QStringLiteral("-\\t2000\\t[^\\n]*/README.TXT"))), qPrintable(listing));
+        QVERIFY2(listing.contains(QRegularExpression(QStringLiteral("-\\t2000\\t[^\\n]*/readme.txt"))), qPrintable(listing));
         // The Joliet record of the resized file says the same.
         const QString joliet = Output(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), image});
         QVERIFY2(joliet.contains(QRegularExpression(QStringLiteral("\\b2000 [^\\n]*readme.txt"))), qPrintable(joliet));

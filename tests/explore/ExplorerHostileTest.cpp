@@ -120,7 +120,8 @@ TEST_F(ExplorerHostile, JolietRecordsFollowTheirDataNotTheirPlace)
         fs.SetContents(c.path, image_bytes);
         ASSERT_TRUE(document.LoadFromPath(c.path, false)) << c.path;
         ASSERT_EQ(document.Tree().Fields(0).jolietExtent, 20u) << c.path;
-        const auto aa = Child(0, "AA"), ab = Child(0, "A_B");
+        // Shown under their Joliet names.
+        const auto aa = Child(0, "aa"), ab = Child(0, "a_b");
         ASSERT_NE(aa, 0u);
         fs.SetContents("/new/short", {'s', 'h', 'o', 'r', 't'});
         for (std::uint32_t size : {50u, 20u}) {  // twice in one open: the second finds the first's size

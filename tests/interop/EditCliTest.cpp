@@ -70,7 +70,8 @@ TEST(EditCli, NewSizeReachesTheJolietTreeOfAPlainImage)
     const std::string image = dir / "j.iso";
     ASSERT_EQ(RunTool({"genisoimage", "-quiet", "-J", "-o", image, dir / "src"}).exitCode, 0);
     EXPECT_NE(RunTool({ZINTRAX_CLI, "info", image}).out.find("joliet\tyes\n"), std::string::npos);
-    const auto edited = RunTool({ZINTRAX_CLI, "edit", image, "--replace", "AA.=" + dir / "new.txt" + ":50"});
+    // The image's entries go by their Joliet names.
+    const auto edited = RunTool({ZINTRAX_CLI, "edit", image, "--replace", "aa=" + dir / "new.txt" + ":50"});
     ASSERT_EQ(edited.exitCode, 0) << edited.out << edited.err;
     EXPECT_EQ(RunTool({"isoinfo", "-J", "-i", image, "-x", "/aa"}).out, "NEW" + std::string(47, '\0'));
     EXPECT_EQ(RunTool({"isoinfo", "-J", "-i", image, "-x", "/a_b"}).out, std::string(200, 'b'));

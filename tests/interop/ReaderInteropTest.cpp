@@ -1,5 +1,6 @@
-// Images made by other tools, read by us: what `ls -R` lists agrees with isoinfo's listing, and
-// what `extract` writes agrees with the files isoinfo takes out of the image. Raw images of 2352-
+// Images made by other tools, read by us: what `ls -R` lists agrees with isoinfo's listing of the
+// tree whose names we show (Joliet, else Rock Ridge, else the primary tree), and what `extract`
+// writes agrees with the files isoinfo takes out of the image. Raw images of 2352-
 // byte sectors made from them read like their cooked originals.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ using interop::RunTool;
 struct CMaker {
     const char* name;
     std::vector<std::string> argv;  // followed by -o IMAGE SOURCE
+    // isoinfo's option for the tree whose names we show: Joliet's, else Rock Ridge's, else none.
+    std::string namesTree;
 };
 
 class ReaderInterop : public ::testing::TestWithParam<CMaker> {
@@ -79,7 +82,14 @@ TEST_P(ReaderInterop, ListsAndExtractsWhatTheToolWrote)
 
     const auto listed = RunTool({ZINTRAX_CLI, "ls", "-R", image});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    const auto theirs = RunTool({"isoinfo", "-l", "-i", image});
+    std::vector<std::string> isoinfo{"isoinfo"};
+    if (!maker.namesTree.empty())
+        isoinfo.push_back(maker.namesTree);
+    const auto withTree = [&isoinfo](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), isoinfo.begin(), isoinfo.end());
+        return arguments;
+    };
+    const auto theirs = RunTool(withTree({"-l", "-i", image}));
     ASSERT_EQ(theirs.exitCode, 0);
     CTree expected = interop::MapNames(interop::ParseIsoinfoListing(theirs.out), WithoutVersion);
     for (auto& [path, entry] : expected) {
@@ -111,7 +121,7 @@ TEST_P(ReaderInterop, ListsAndExtractsWhatTheToolWrote)
         for (const auto& [raw, e] : interop::ParseIsoinfoListing(theirs.out))
             if (!e.isDirectory && WithoutVersion(raw) == path)
                 isoPath = "/" + raw;
-        const auto content = RunTool({"isoinfo", "-i", image, "-x", isoPath});
+        const auto content = RunTool(withTree({"-i", image, "-x", isoPath}));
         EXPECT_TRUE(interop::ReadFile(dir / ("out/" + path)) == content.out) << path;
         ++compared;
     }
@@ -139,10 +149,10 @@ TEST_P(ReaderInterop, ListsAndExtractsWhatTheToolWrote)
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ReaderInterop,
-    ::testing::Values(CMaker{"genisoimage", {"genisoimage", "-quiet"}},
-                      CMaker{"genisoimageJoliet", {"genisoimage", "-quiet", "-J", "-l"}},
-                      CMaker{"xorriso", {"xorriso", "-as", "mkisofs", "-quiet"}},
-                      CMaker{"xorrisoJoliet", {"xorriso", "-as", "mkisofs", "-quiet", "-J"}}),
+    ::testing::Values(CMaker{"genisoimage", {"genisoimage", "-quiet"}, ""},
+                      CMaker{"genisoimageJoliet", {"genisoimage", "-quiet", "-J", "-l"}, "-J"},
+                      CMaker{"xorriso", {"xorriso", "-as", "mkisofs", "-quiet"}, "-R"},
+                      CMaker{"xorrisoJoliet", {"xorriso", "-as", "mkisofs", "-quiet", "-J"}, "-J"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
