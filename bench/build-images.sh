@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Times image builds of generated trees: zintrax-cli mkimage against xorriso and genisoimage, and
-# against the copy limit (one process copying every file into one new file through a 256 KiB buffer).
+# against the copy limit (one process copying every file into one new file through a 256 KiB buffer)
+# and the two floors of a build: every file read by 8 parallel readers, and the tree's bytes written
+# into a new file.
 #
-# usage: bench/build-images.sh [PRESET...]        (presets of make-tree.py; default: many)
+# usage: bench/build-images.sh [PRESET...]        (presets of make-tree.py, or "ten"; default: many)
+#        "ten" is ten copies of the "many" tree side by side in one directory (200,000 files).
 #
 # Environment:
 #   ZINTRAX_CLI  the CLI to time              (default /work/main/build/cli/zintrax-cli)
@@ -10,6 +13,7 @@
 #   MAKE_TREE    the tree generator           (default /work/shared/tools/make-tree.py)
 #   RUNS, WARMUP hyperfine runs per command   (default 5 and 1)
 #   FLAGS        tree options given to every tool alike, e.g. "-J -R" (default none)
+#   PEERS        the other tools timed when installed (default "xorriso genisoimage"; "" for none)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,6 +23,7 @@ make_tree=${MAKE_TREE:-/work/shared/tools/make-tree.py}
 runs=${RUNS:-5}
 warmup=${WARMUP:-1}
 flags=${FLAGS:-}
+peers=${PEERS-xorriso genisoimage}
 suffix=${flags// /}   # results of a run with flags are kept apart: many-J-R.json
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(many)
@@ -60,19 +65,34 @@ for preset in "${presets[@]}"; do
     if [ ! -f "$done_mark" ]; then
         rm -rf "$tree"
         echo "== generating $preset tree in $tree"
-        python3 "$make_tree" "$tree" "$preset" | tail -n 1 >"$done_mark.part"
+        if [ "$preset" = ten ]; then
+            # cp -a keeps the names, contents and times, so the copies are as deterministic as "many".
+            many="$bench/trees/many"
+            if [ ! -f "$bench/trees/many.done" ]; then
+                rm -rf "$many"
+                python3 "$make_tree" "$many" many | tail -n 1 >"$bench/trees/many.done"
+            fi
+            mkdir -p "$tree"
+            for i in 0 1 2 3 4 5 6 7 8 9; do cp -a "$many" "$tree/copy$i"; done
+            echo "ten copies of: $(cat "$bench/trees/many.done")" >"$done_mark.part"
+        else
+            python3 "$make_tree" "$tree" "$preset" | tail -n 1 >"$done_mark.part"
+        fi
         mv "$done_mark.part" "$done_mark"
     fi
     echo "== $preset: $(cat "$done_mark")"
 
     out="$bench/work/out.iso"
-    names=(zintrax-cli copy-limit)
+    tree_bytes=$(du -sb --apparent-size "$tree" | cut -f1)
+    names=(zintrax-cli copy-limit read-limit write-limit)
     commands=("$(q "$cli") mkimage -q $flags -o $(q "$out") $(q "$tree")"
-              "$(q "$copylimit") $(q "$tree") $(q "$out")")
-    if command -v xorriso >/dev/null; then
+              "$(q "$copylimit") $(q "$tree") $(q "$out")"
+              "find $(q "$tree") -type f -print0 | xargs -0 -P 8 -n 512 cat >/dev/null"
+              "head -c $tree_bytes /dev/zero >$(q "$out")")
+    if [[ " $peers " == *" xorriso "* ]] && command -v xorriso >/dev/null; then
         names+=(xorriso); commands+=("xorriso -as mkisofs -quiet $flags -o $(q "$out") $(q "$tree")")
     fi
-    if command -v genisoimage >/dev/null; then
+    if [[ " $peers " == *" genisoimage "* ]] && command -v genisoimage >/dev/null; then
         names+=(genisoimage); commands+=("genisoimage -quiet $flags -o $(q "$out") $(q "$tree")")
     fi
 
@@ -89,6 +109,7 @@ for preset in "${presets[@]}"; do
     : >"$memory"
     for i in "${!names[@]}"; do
         rm -f "$out"
+        case ${names[$i]} in read-limit | write-limit) continue ;; esac  # pipelines and shell redirections
         kib=$(eval "peak_kib ${commands[$i]}") || die "${names[$i]} failed"
         bytes=$(stat -c %s "$out")
         printf '%s\t%s\t%s\n' "${names[$i]}" "$kib" "$bytes" >>"$memory"
@@ -104,13 +125,31 @@ for line in open(sys.argv[2]):
     memory[name] = (int(kib), int(size))
 median = {r['command']: r['median'] for r in results}
 limit = median['copy-limit']
+floor = median['read-limit'] + median['write-limit']
 print()
 print('preset %s: median of %d runs; peak memory by %s' % (sys.argv[3], len(results[0]['times']), sys.argv[4]))
-print('| tool | median s | min s | max s | x copy limit | peak RSS MiB | output MiB |')
-print('|---|---:|---:|---:|---:|---:|---:|')
+print('| tool | median s | min s | max s | x copy limit | x floor | peak RSS MiB | output MiB |')
+print('|---|---:|---:|---:|---:|---:|---:|---:|')
 for r in results:
-    kib, size = memory[r['command']]
-    print('| %s | %.3f | %.3f | %.3f | %.2f | %.1f | %.1f |' % (
-        r['command'], r['median'], r['min'], r['max'], r['median'] / limit, kib / 1024, size / 1048576))
+    kib, size = memory.get(r['command'], (None, None))
+    print('| %s | %.3f | %.3f | %.3f | %.2f | %.2f | %s | %s |' % (
+        r['command'], r['median'], r['min'], r['max'], r['median'] / limit, r['median'] / floor,
+        '-' if kib is None else '%.1f' % (kib / 1024), '-' if size is None else '%.1f' % (size / 1048576)))
+print('floor (read-limit + write-limit): %.3f s' % floor)
 EOF
 done
+
+# Ten copies of "many" against one: a build whose cost grows with the work and no faster takes ten
+# times as long.
+if [[ " ${presets[*]} " == *" many "* && " ${presets[*]} " == *" ten "* ]]; then
+    python3 - "$bench/results/many$suffix.json" "$bench/results/ten$suffix.json" <<'EOF'
+import json, sys
+one, ten = ({r['command']: r['median'] for r in json.load(open(p))['results']} for p in sys.argv[1:3])
+print()
+print('| tool | many s | ten s | ten / many |')
+print('|---|---:|---:|---:|')
+for name in one:
+    if name in ten:
+        print('| %s | %.3f | %.3f | %.2f |' % (name, one[name], ten[name], ten[name] / one[name]))
+EOF
+fi
