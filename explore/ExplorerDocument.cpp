@@ -297,7 +297,7 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
         return static_cast<std::uint32_t>(StoredOffset(sector) + userDataOffset + at);
     };
 
-    std::uint32_t count = 0;
+    std::vector<std::uint32_t> entries;
     while (const std::uint8_t* record = primary.Next()) {
         if (IsDotRecord(record))
             continue;
@@ -316,13 +316,20 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
         names.Apply(record, item, fields);
         if (!recursive && item.dirCounter != 0 && HasSubdirectory(item.extent))
             item.scanState = core::kUnreadWithSubdirs;
-        const std::uint32_t added = tree.Insert(index, item, fields);
+        // Slots are taken in the directory's order and linked in name order once at the end: a
+        // sorted insert per entry would cost the square of a large directory's entries.
+        const std::uint32_t added = tree.AddUnlinked(index, item);
         if (added == 0)
             break;
-        ++count;
-        if (recursive && item.dirCounter != 0)
-            count += ReadDirectory(added, true, depth + 1);
+        tree.Fields(added) = fields;
+        entries.push_back(added);
     }
+    tree.LinkChildren(index, entries);
+    std::uint32_t count = static_cast<std::uint32_t>(entries.size());
+    if (recursive)
+        for (const std::uint32_t added : entries)
+            if (tree.GetItem(added)->IsDirectory())
+                count += ReadDirectory(added, true, depth + 1);
     return count;
 }
 
