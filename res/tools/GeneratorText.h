@@ -1,6 +1,6 @@
 #pragma once
-// Helpers the build-time generators share: the escapes of the resource text files, C string
-// literals that survive any compiler's source character set, numbers and output files.
+// Helpers the build-time generators share: the lines and escapes of the resource text files, C
+// string literals that survive any compiler's source character set, numbers and output files.
 
 #include <cstdio>
 #include <fstream>
@@ -8,6 +8,35 @@
 #include <string>
 
 namespace restool {
+
+// Opens an input file in binary; false, told on stderr, when it cannot be opened.
+inline bool OpenInput(std::ifstream& file, const char* path)
+{
+    file.open(path, std::ios::binary);
+    if (!file) {
+        std::cerr << path << ": cannot open\n";
+        return false;
+    }
+    return true;
+}
+
+// Hands each line of in that is neither empty nor a comment, without its carriage return, to
+// handle; false at the first line it refuses. lineNo counts the lines as they are read, for the
+// handler's messages; after the last line it is one past it.
+template <class Handle>
+bool ForEachLine(std::istream& in, int& lineNo, Handle handle)
+{
+    std::string line;
+    for (lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (!handle(line))
+            return false;
+    }
+    return true;
+}
 
 // Undoes \n, \t and \\; false for any other escape or a trailing backslash.
 inline bool Unescape(const std::string& in, std::string& out)

@@ -22,6 +22,7 @@
 namespace {
 
 using restool::CLiteral;
+using restool::OpenInput;
 using restool::ParseNumber;
 using restool::Unescape;
 using restool::WriteFile;
@@ -341,21 +342,11 @@ private:
         return true;
     }
 
-    // Hands each line of in that is neither empty nor a comment, without its carriage return, to
-    // handle; false at the first line it refuses. lineNo counts the lines for Fail.
+    // The entry lines of in, lineNo counting them for Fail.
     template <class Handle>
     bool ForEachLine(std::istream& in, Handle handle)
     {
-        std::string line;
-        for (lineNo = 1; std::getline(in, line); ++lineNo) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty() || line[0] == '#')
-                continue;
-            if (!handle(line))
-                return false;
-        }
-        return true;
+        return restool::ForEachLine(in, lineNo, handle);
     }
 
     std::string CommandTable(const char* name, bool english) const;
@@ -516,20 +507,16 @@ int main(int argc, char** argv)
         std::cerr << "usage: MakeCommandTable [--english commands_en.txt] commands.txt out.cpp\n";
         return 2;
     }
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-        std::cerr << argv[i] << ": cannot open\n";
+    std::ifstream in;
+    if (!OpenInput(in, argv[i]))
         return 1;
-    }
     Parser parser(argv[i]);
     if (!parser.Parse(in))
         return 1;
     if (englishPath) {
-        std::ifstream english(englishPath, std::ios::binary);
-        if (!english) {
-            std::cerr << englishPath << ": cannot open\n";
+        std::ifstream english;
+        if (!OpenInput(english, englishPath))
             return 1;
-        }
         if (!parser.ParseEnglish(english, englishPath))
             return 1;
     }

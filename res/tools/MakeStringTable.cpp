@@ -18,6 +18,8 @@
 namespace {
 
 using restool::CLiteral;
+using restool::ForEachLine;
+using restool::OpenInput;
 using restool::ParseNumber;
 using restool::Unescape;
 using restool::WriteFile;
@@ -29,21 +31,34 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The generated source: kTable holds rows, entries of entryType declared in header, and symbol
+// returns it.
+std::string TableSource(const char* inPath, const char* header, const char* entryType, const std::string& rows,
+                        const std::string& symbol)
+{
+    std::ostringstream out;
+    out << "// Generated from " << BaseName(inPath) << "; edit that file instead.\n"
+        << "#include \"" << header << "\"\n\n"
+           "namespace res::detail {\n\n"
+           "namespace {\n"
+        << "constexpr " << entryType << " kTable[] = {\n"
+        << rows
+        << "};\n"
+           "}  // namespace\n\n"
+        << "std::span<const " << entryType << "> " << symbol << "() { return kTable; }\n\n"
+        << "}  // namespace res::detail\n";
+    return out.str();
+}
+
 int MakeCaptions(const char* inPath, const char* outPath, const std::string& symbol)
 {
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) {
-        std::cerr << inPath << ": cannot open\n";
+    std::ifstream in;
+    if (!OpenInput(in, inPath))
         return 1;
-    }
     // (dialog, control, order of appearance) -> text; unnumbered labels keep their file order.
     std::map<std::tuple<long long, long long, int>, std::string> table;
-    std::string line;
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    int lineNo = 0;
+    const bool read = ForEachLine(in, lineNo, [&](const std::string& line) {
         const auto tab1 = line.find('\t');
         const auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         long long dialog = 0, control = 0;
@@ -52,45 +67,32 @@ int MakeCaptions(const char* inPath, const char* outPath, const std::string& sym
             !ParseNumber(line.substr(tab1 + 1, tab2 - tab1 - 1), control) || control < -1 ||
             !Unescape(line.substr(tab2 + 1), text)) {
             std::cerr << inPath << ":" << lineNo << ": expected DIALOG<TAB>CONTROL<TAB>TEXT\n";
-            return 1;
+            return false;
         }
         const int order = control == -1 ? lineNo : 0;
         if (!table.emplace(std::make_tuple(dialog, control, order), text).second) {
             std::cerr << inPath << ":" << lineNo << ": control " << control << " of dialog " << dialog
                       << " appears twice\n";
-            return 1;
+            return false;
         }
-    }
-    std::ostringstream out;
-    out << "// Generated from " << BaseName(inPath) << "; edit that file instead.\n"
-           "#include \"res/Captions.h\"\n\n"
-           "namespace res::detail {\n\n"
-           "namespace {\n"
-           "constexpr CCaptionEntry kTable[] = {\n";
+        return true;
+    });
+    if (!read)
+        return 1;
+    std::ostringstream rows;
     for (const auto& [key, text] : table)
-        out << "    {" << std::get<0>(key) << ", " << std::get<1>(key) << ", " << CLiteral(text) << "},\n";
-    out << "};\n"
-           "}  // namespace\n\n"
-           "std::span<const CCaptionEntry> "
-        << symbol << "() { return kTable; }\n\n"
-           "}  // namespace res::detail\n";
-    return WriteFile(outPath, out.str()) ? 0 : 1;
+        rows << "    {" << std::get<0>(key) << ", " << std::get<1>(key) << ", " << CLiteral(text) << "},\n";
+    return WriteFile(outPath, TableSource(inPath, "res/Captions.h", "CCaptionEntry", rows.str(), symbol)) ? 0 : 1;
 }
 
 int MakeStrings(const char* inPath, const char* outPath, const std::string& symbol)
 {
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) {
-        std::cerr << inPath << ": cannot open\n";
+    std::ifstream in;
+    if (!OpenInput(in, inPath))
         return 1;
-    }
     std::map<std::uint32_t, std::string> table;
-    std::string line;
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    int lineNo = 0;
+    const bool read = ForEachLine(in, lineNo, [&](const std::string& line) {
         const auto tab = line.find('\t');
         std::uint32_t id = 0;
         bool ok = tab != std::string::npos && tab > 0 && tab <= 10;
@@ -101,30 +103,20 @@ int MakeStrings(const char* inPath, const char* outPath, const std::string& symb
         std::string text;
         if (!ok || !Unescape(line.substr(tab + 1), text)) {
             std::cerr << inPath << ":" << lineNo << ": expected NUMBER<TAB>TEXT with \\n \\t \\\\ escapes\n";
-            return 1;
+            return false;
         }
         if (!table.emplace(id, text).second) {
             std::cerr << inPath << ":" << lineNo << ": string " << id << " appears twice\n";
-            return 1;
+            return false;
         }
-    }
-
-    std::ostringstream out;
-    out << "// Generated from " << BaseName(inPath) << "; edit that file instead.\n"
-           "#include \"res/Strings.h\"\n\n"
-           "namespace res::detail {\n\n"
-           "namespace {\n"
-           "constexpr CStringEntry kTable[] = {\n";
+        return true;
+    });
+    if (!read)
+        return 1;
+    std::ostringstream rows;
     for (const auto& [id, text] : table)
-        out << "    {" << id << "u, " << CLiteral(text) << "},\n";
-    out << "};\n"
-           "}  // namespace\n\n"
-           "std::span<const CStringEntry> "
-        << symbol
-        << "() { return kTable; }\n\n"
-           "}  // namespace res::detail\n";
-
-    return WriteFile(outPath, out.str()) ? 0 : 1;
+        rows << "    {" << id << "u, " << CLiteral(text) << "},\n";
+    return WriteFile(outPath, TableSource(inPath, "res/Strings.h", "CStringEntry", rows.str(), symbol)) ? 0 : 1;
 }
 
 }  // namespace
