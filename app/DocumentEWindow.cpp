@@ -23,6 +23,7 @@ constexpr std::uint32_t kOpenTitle = 61297;       // "选择虚拟光盘文件"
 constexpr std::uint32_t kReadOnlyBox = 61975;     // "以只读方式打开(&R)"
 constexpr std::uint32_t kRawTypeCodes = 65536;    // codes above: raw sectors, never changed
 constexpr std::uint32_t kSavingTitle = 62172;     // "保存修改"
+constexpr std::uint32_t kSavingLine = 62173;      // "正在把修改写入“%1”…"
 constexpr std::uint32_t kSavedText = 61334;       // "文件已经保存！"
 constexpr std::uint32_t kNotAllSavedText = 61972; // "有些修改未能写入虚拟光盘，它们仍然等待保存。"
 
@@ -168,7 +169,7 @@ bool CDocumentEWindow::PromptSave()
     };
     if (frame) {
         // A save in place runs to its end under its journal: it offers no Cancel.
-        (void)frame->RunJob(save, false, components::Text(kSavingTitle));
+        (void)frame->RunJob(save, false, components::Text(kSavingTitle), kSavingLine);
         // Said again from this thread: the worker's own word may still be on its way, behind the
         // names of the files it wrote.
         host.ShowText(components::Text(saved ? kSavedText : kNotAllSavedText));

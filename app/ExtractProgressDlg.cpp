@@ -16,6 +16,7 @@
 #include "core/JobRunner.h"
 #include "image/BuildJob.h"
 #include "image/ui/BuildProgressDlg.h"
+#include "platform/CodePage.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ namespace {
 constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
 constexpr int kRefreshInterval = 100;          // ms between two looks at the worker's progress
 
-QLineEdit* ReadOnlyLine(QWidget* parent)
+QLineEdit* ShownLine(QWidget* parent)
 {
     auto* line = new QLineEdit(parent);
     line->setReadOnly(true);
@@ -91,9 +92,9 @@ CExtractProgressDlg::CExtractProgressDlg(QWidget* owner, bool canCancel)
     : CDialogBase(kDialog, owner), cancellable(canCancel), timer(new QTimer(this))
 {
     progress.SetGate(&gate);
-    fileLine = Numbered(ReadOnlyLine(this), kFileLine);
+    fileLine = Numbered(ShownLine(this), kFileLine);
     fileLine->setMinimumWidth(FromDialogUnits(220, 0).width());
-    timeLine = Numbered(ReadOnlyLine(this), kTimeLine);
+    timeLine = Numbered(ShownLine(this), kTimeLine);
     bar = Numbered(new QProgressBar(this), kProgress);
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -123,11 +124,12 @@ void CExtractProgressDlg::ShowProgress()
     std::string path;
     std::uint64_t doneBytes = 0, totalBytes = 0;
     progress.Read(path, doneBytes, totalBytes);
-    const QString file = components::FromSystem(path);
-    if (fileLine->text() != file) {
-        fileLine->setText(file);
+    const std::string named[] = {platform::FromSystem(path)};
+    const QString line = path.empty() ? QString() : components::Text(lineText, named);
+    if (fileLine->text() != line) {
+        fileLine->setText(line);
         // A long path shows its end: the name of the file being written.
-        fileLine->setCursorPosition(static_cast<int>(file.size()));
+        fileLine->setCursorPosition(static_cast<int>(line.size()));
     }
     if (totalBytes == 0) {
         bar->setRange(0, 0);  // still counting what there is to do
@@ -179,10 +181,11 @@ void CExtractProgressDlg::Cancel()
 }
 
 CExtractProgressDlg::COutcome CExtractProgressDlg::Run(QWidget* owner, const Job& job, bool cancellable,
-                                                       const QString& title)
+                                                       const QString& title, std::uint32_t lineText)
 {
     COutcome outcome;
     CExtractProgressDlg dialog(owner, cancellable);
+    dialog.lineText = lineText;
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     std::atomic<bool> ended{false};

@@ -72,8 +72,11 @@ public:
         bool shown = false;      // the dialog appeared
     };
     // Runs job behind the dialog, modal over owner, and returns when it has ended. cancellable:
-    // whether Cancel is offered (a save runs to its end); title replaces the dialog's own.
-    static COutcome Run(QWidget* owner, const Job& job, bool cancellable = true, const QString& title = {});
+    // whether Cancel is offered (a save runs to its end); title replaces the dialog's own; the
+    // first line shows string lineText with the file being written in its place.
+    static COutcome Run(QWidget* owner, const Job& job, bool cancellable = true, const QString& title = {},
+                        std::uint32_t lineText = kExtractingLine);
+    static constexpr std::uint32_t kExtractingLine = 61373;  // "正在提取文件“%s”"
 
     CExtractProgressDlg(QWidget* owner, bool cancellable);
     ~CExtractProgressDlg() override;
@@ -92,6 +95,7 @@ private:
     core::CJobGate gate;
     CJobProgress progress;
     bool cancellable;
+    std::uint32_t lineText = kExtractingLine;
     bool running = true;
     bool asking = false;
     bool cancelled = false;

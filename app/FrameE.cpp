@@ -98,13 +98,14 @@ bool CFrameE::DocumentModified() const
     return jobRunning ? modifiedBeforeJob : document.IsModified();
 }
 
-CExtractProgressDlg::COutcome CFrameE::RunJob(const CExtractProgressDlg::Job& job, bool cancellable, const QString& title)
+CExtractProgressDlg::COutcome CFrameE::RunJob(const CExtractProgressDlg::Job& job, bool cancellable, const QString& title,
+                                              std::uint32_t lineText)
 {
     modifiedBeforeJob = document.IsModified();
     jobRunning = true;
     Tree()->setUpdatesEnabled(false);
     List()->setUpdatesEnabled(false);
-    const CExtractProgressDlg::COutcome outcome = CExtractProgressDlg::Run(this, job, cancellable, title);
+    const CExtractProgressDlg::COutcome outcome = CExtractProgressDlg::Run(this, job, cancellable, title, lineText);
     jobRunning = false;
     Tree()->setUpdatesEnabled(true);
     List()->setUpdatesEnabled(true);

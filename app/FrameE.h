@@ -35,7 +35,8 @@ public:
     // Meanwhile the views do not paint and the commands stay greyed without looking at the
     // document, which the worker may be changing; afterwards the views show it afresh.
     CExtractProgressDlg::COutcome RunJob(const CExtractProgressDlg::Job& job, bool cancellable,
-                                         const QString& title = {});
+                                         const QString& title = {},
+                                         std::uint32_t lineText = CExtractProgressDlg::kExtractingLine);
     bool JobRunning() const { return jobRunning; }
 
 protected:

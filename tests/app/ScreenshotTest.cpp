@@ -12,11 +12,15 @@
 #include <QPushButton>
 #include <QPixmap>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
+
+#include <atomic>
 
 #include "app/DocumentEWindow.h"
 #include "app/DocumentXWindow.h"
 #include "app/ExplorerApp.h"
+#include "app/ExtractProgressDlg.h"
 #include "app/FileDlgEx.h"
 #include "app/FrameE.h"
 #include "app/FrameX.h"
@@ -158,6 +162,34 @@ private Q_SLOTS:
         Save(&replace, QStringLiteral("replace"));
         replace.reject();
         document.SetModified(false);
+
+        // The extraction's progress dialog, held inside the large file while its picture is taken.
+        app::CExtractProgressDlg::ShowDelay() = 0;
+        std::atomic<core::CJobGate*> held{nullptr};
+        app::CExtractProgressDlg::ReportHook() = [&held](core::CJobGate& gate, const std::string&, std::uint64_t written) {
+            core::CJobGate* none = nullptr;
+            if (written >= 5 * 65536 && held.compare_exchange_strong(none, &gate))
+                gate.Pause();
+        };
+        const QString out = work.filePath(QStringLiteral("extracted"));
+        QDir().mkpath(out);
+        app::Choosers().folder = [out](QWidget*, const QString&) { return out; };
+        QTimer shoot;
+        QObject::connect(&shoot, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<app::CExtractProgressDlg*>(QApplication::activeModalWidget());
+            if (!held.load() || !dialog || dialog->findChild<QProgressBar*>()->value() <= 0)
+                return;
+            shoot.stop();
+            Save(dialog, QStringLiteral("extract-progress"));
+            held.load()->Resume();
+        });
+        shoot.start(20);
+        frame.List()->SelectAll();
+        frame.SetActiveView(frame.List());
+        QVERIFY(frame.Commands().Trigger(32880));
+        QVERIFY(held.load());
+        app::CExtractProgressDlg::ReportHook() = {};
+        app::CExtractProgressDlg::ShowDelay() = 300;
         frame.close();
     }
 
