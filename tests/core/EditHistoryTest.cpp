@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/time.h>
 
 #include <cstring>
@@ -56,11 +58,14 @@ protected:
         for (int i = 0; i < files; ++i) {
             const std::string path = dir + "/" + kNames[random() % std::size(kNames)] + std::to_string(i % 2);
             std::ofstream(path, std::ios::binary) << std::string(random() % 3000, 'f');
-            diskFiles.push_back(path);
+            if (std::find(diskFiles.begin(), diskFiles.end(), path) == diskFiles.end())
+                diskFiles.push_back(path);
         }
         if (depth < 3)
             for (int i = 0, n = static_cast<int>(random() % 3); i < n; ++i)
-                MakeDiskTree(random, dir + "/" + kNames[random() % std::size(kNames)] + std::to_string(i), depth + 1);
+                if (const std::string sub = dir + "/" + kNames[random() % std::size(kNames)] + std::to_string(i);
+                    !std::filesystem::exists(sub))  // not a file's name, nor a directory's made already
+                    MakeDiskTree(random, sub, depth + 1);
     }
 
     // The slots in use, root first, in tree order.
@@ -90,6 +95,8 @@ TEST_P(RandomEdits, UndoAndRedoGiveBackEveryStateByteForByte)
 {
     std::mt19937 random(GetParam());
     MakeDiskTree(random, disk / "disk", 0);
+    std::ofstream(disk / "disk/last.txt", std::ios::binary) << "last";  // one file at least, whatever the seed
+    diskFiles.push_back(disk / "disk/last.txt");
     core::CEditHistory history(doc);
     std::vector<core::CEditStep> steps;
     std::vector<std::vector<char>> states{Saved()};
