@@ -12,6 +12,7 @@
 #include "core/Bytes.h"
 #include "core/JobGate.h"
 #include "image/Journal.h"
+#include "image/CopyRange.h"
 #include "image/TransferBuffer.h"
 #include "image/Zintra.h"
 
@@ -19,6 +20,8 @@ namespace image {
 
 namespace {
 
+// Bytes the kernel copies between two looks at the gate and two progress reports.
+constexpr std::uint32_t kRangeStepBytes = 4 << 20;
 constexpr std::uint32_t kRawInPlaceText = 61950;     // raw sectors cannot move towards a longer header
 constexpr std::uint32_t kConvertTooLargeText = 61951;
 constexpr std::uint32_t kIncompleteSourceText = 61952;
@@ -206,6 +209,25 @@ bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* pr
         if (!source.BeginTransfer(nullptr, true) || !BeginTransfer(&source, true))
             return false;
         SendTotal(transferLeft);
+        // Cooked sectors go from file to file inside the kernel while it can (CopyRange.h), a few
+        // MiB between two looks at the gate; what it leaves, and raw sectors, through the buffer.
+        if (source.sectorSize == kSectorBytes && sectorSize == kSectorBytes) {
+            ReserveRange(*imageFile, transferPos, source.transferLeft);
+            while (source.transferLeft != 0) {
+                const std::uint32_t step = std::min(kRangeStepBytes, source.transferLeft);
+                const auto copied = static_cast<std::uint32_t>(
+                    CopyRange(file, source.transferPos, *imageFile, transferPos, step) / kSectorBytes * kSectorBytes);
+                source.transferPos += copied;
+                source.transferLeft -= copied;
+                transferPos += copied;
+                if ((gate && !gate->Checkpoint()) || Aborted() || source.Aborted())
+                    return false;
+                if (copied != 0)
+                    SendDone(copied);
+                if (copied != step)
+                    break;
+            }
+        }
         for (;;) {
             const std::uint32_t expected = std::min(kTransferSectors, source.transferLeft / source.sectorSize);
             const std::uint32_t n = source.ReadSectors(kTransferSectors);

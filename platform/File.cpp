@@ -165,6 +165,7 @@ public:
     }
 
     const std::string& Path() const override { return path; }
+    int NativeDescriptor() const override { return descriptor.Get(); }
 
 private:
     bool CheckOpen(CFileError& error) const

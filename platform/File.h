@@ -49,6 +49,9 @@ public:
 
     // Path the file was opened with (system code page), for error messages.
     virtual const std::string& Path() const = 0;
+    // The descriptor of a file open on the real file system, for copies the kernel makes between
+    // two such files (image/CopyRange.h); -1 for any other (in memory, fakes, wrappers that buffer).
+    virtual int NativeDescriptor() const { return -1; }
 };
 
 // The operations on named files. Production code uses the one returned by FileSystem(); tests may
