@@ -309,11 +309,103 @@ struct CRegistry::CState {
 
 namespace {
 
+// The keys of a path that a hive file can hold: none too deep, every name storable.
+bool IsStorablePath(std::span<const std::string_view> names)
+{
+    return names.size() <= kMaxDepth && std::all_of(names.begin(), names.end(), IsStorableName);
+}
+
+// Makes the keys of names below root that are missing; true when it made any.
+bool CreatePath(CKey& root, std::span<const std::string_view> names)
+{
+    CKey* node = &root;
+    bool made = false;
+    for (const std::string_view name : names) {
+        CKey* child = ChildOf(*node, Fold(name));
+        if (child == nullptr) {
+            child = &ChildCreated(*node, name);
+            made = true;
+        }
+        node = child;
+    }
+    return made;
+}
+
+bool IsStorableValue(const CRegValue& value)
+{
+    return IsStorableName(value.name) && (value.type != RegType::String || IsStorableText(value.text));
+}
+
+CRegValue StringValue(std::string_view name, std::string_view text)
+{
+    CRegValue value;
+    value.name = name;
+    value.type = RegType::String;
+    value.text = text;
+    return value;
+}
+
+CRegValue DWordValue(std::string_view name, std::uint32_t number)
+{
+    CRegValue value;
+    value.name = name;
+    value.type = RegType::DWord;
+    value.number = number;
+    return value;
+}
+
+CRegValue BinaryValue(std::string_view name, const std::vector<std::uint8_t>& bytes)
+{
+    CRegValue value;
+    value.name = name;
+    value.type = RegType::Binary;
+    value.bytes = bytes;
+    return value;
+}
+
+// The value called name of the key at path when it has the type, as get takes it from the value.
+template <class Get>
+auto ValueOf(const CKey& root, std::string_view key, std::string_view name, RegType type, Get get)
+    -> std::optional<decltype(get(std::declval<const CRegValue&>()))>
+{
+    const CKey* node = FindKey(root, key);
+    const CValueEntry* entry = node != nullptr ? FindValue(*node, name) : nullptr;
+    if (entry == nullptr || entry->value.type != type)
+        return std::nullopt;
+    return get(entry->value);
+}
+
+bool HasValue(const CKey& root, std::string_view key, std::string_view name)
+{
+    const CKey* node = FindKey(root, key);
+    return node != nullptr && FindValue(*node, name) != nullptr;
+}
+
+std::vector<std::string> SubKeysOf(const CKey& root, std::string_view key)
+{
+    std::vector<std::string> names;
+    if (const CKey* node = FindKey(root, key)) {
+        for (const auto& child : node->children)
+            names.push_back(child.name);
+    }
+    return names;
+}
+
+std::vector<CRegValue> ValuesOf(const CKey& root, std::string_view key)
+{
+    std::vector<CRegValue> values;
+    if (const CKey* node = FindKey(root, key)) {
+        for (const auto& entry : node->values)
+            values.push_back(entry.value);
+    }
+    return values;
+}
+
 // Writes value into the existing key at path.
 template <class State>
 bool SetValue(State& state, Hive hive, std::string_view key, CRegValue value)
 {
-    if (!IsStorableName(value.name) || (value.type == RegType::String && !IsStorableText(value.text)))
+    if (!IsStorableValue(value))
         return false;
     const auto names = SplitKeyPath(key);
     return state.Modify(hive, [&](CKey& root) {
@@ -334,76 +426,35 @@ public:
     bool CreateKey(std::string_view key) override
     {
         const auto names = SplitKeyPath(key);
-        if (names.size() > kMaxDepth || !std::all_of(names.begin(), names.end(), IsStorableName))
+        if (!IsStorablePath(names))
             return false;
-        CKey* node = &root;
-        for (const std::string_view name : names) {
-            CKey* child = ChildOf(*node, Fold(name));
-            if (child == nullptr) {
-                child = &ChildCreated(*node, name);
-                changed = true;
-            }
-            node = child;
-        }
+        changed |= CreatePath(root, names);
         return true;
     }
     std::optional<std::string> GetString(std::string_view key, std::string_view name) const override
     {
-        const CKey* node = FindKey(std::as_const(root), key);
-        const CValueEntry* entry = node != nullptr ? FindValue(*node, name) : nullptr;
-        if (entry == nullptr || entry->value.type != RegType::String)
-            return std::nullopt;
-        return entry->value.text;
+        return ValueOf(root, key, name, RegType::String, [](const CRegValue& v) { return v.text; });
     }
-    bool ValueExists(std::string_view key, std::string_view name) const override
-    {
-        const CKey* node = FindKey(std::as_const(root), key);
-        return node != nullptr && FindValue(*node, name) != nullptr;
-    }
-    std::vector<std::string> SubKeys(std::string_view key) const override
-    {
-        std::vector<std::string> names;
-        if (const CKey* node = FindKey(std::as_const(root), key))
-            for (const auto& child : node->children)
-                names.push_back(child.name);
-        return names;
-    }
-    std::vector<CRegValue> Values(std::string_view key) const override
-    {
-        std::vector<CRegValue> values;
-        if (const CKey* node = FindKey(std::as_const(root), key))
-            for (const auto& entry : node->values)
-                values.push_back(entry.value);
-        return values;
-    }
+    bool ValueExists(std::string_view key, std::string_view name) const override { return HasValue(root, key, name); }
+    std::vector<std::string> SubKeys(std::string_view key) const override { return SubKeysOf(root, key); }
+    std::vector<CRegValue> Values(std::string_view key) const override { return ValuesOf(root, key); }
     bool SetString(std::string_view key, std::string_view name, std::string_view text) override
     {
-        CRegValue value;
-        value.name = name;
-        value.text = text;
-        return Set(key, std::move(value));
+        return Set(key, StringValue(name, text));
     }
     bool SetDWord(std::string_view key, std::string_view name, std::uint32_t number) override
     {
-        CRegValue value;
-        value.name = name;
-        value.type = RegType::DWord;
-        value.number = number;
-        return Set(key, std::move(value));
+        return Set(key, DWordValue(name, number));
     }
     bool SetBinary(std::string_view key, std::string_view name, const std::vector<std::uint8_t>& bytes) override
     {
-        CRegValue value;
-        value.name = name;
-        value.type = RegType::Binary;
-        value.bytes = bytes;
-        return Set(key, std::move(value));
+        return Set(key, BinaryValue(name, bytes));
     }
 
 private:
     bool Set(std::string_view key, CRegValue value)
     {
-        if (!IsStorableName(value.name) || (value.type == RegType::String && !IsStorableText(value.text)))
+        if (!IsStorableValue(value))
             return false;
         CKey* node = FindKey(root, key);
         if (node == nullptr)
@@ -415,17 +466,6 @@ private:
     CKey& root;
     bool changed = false;
 };
-
-template <class Get>
-auto ValueOf(const CKey& root, std::string_view key, std::string_view name, RegType type, Get get)
-    -> std::optional<decltype(get(std::declval<const CRegValue&>()))>
-{
-    const CKey* node = FindKey(root, key);
-    const CValueEntry* entry = node != nullptr ? FindValue(*node, name) : nullptr;
-    if (entry == nullptr || entry->value.type != type)
-        return std::nullopt;
-    return get(entry->value);
-}
 
 }  // namespace
 
@@ -447,21 +487,9 @@ bool CRegistry::KeyExists(Hive hive, std::string_view key) const
 bool CRegistry::CreateKey(Hive hive, std::string_view key)
 {
     const auto names = SplitKeyPath(key);
-    if (names.size() > kMaxDepth || !std::all_of(names.begin(), names.end(), IsStorableName))
+    if (!IsStorablePath(names))
         return false;
-    return state->Modify(hive, [&](CKey& root) {
-        CKey* node = &root;
-        bool made = false;
-        for (const std::string_view name : names) {
-            CKey* child = ChildOf(*node, Fold(name));
-            if (child == nullptr) {
-                child = &ChildCreated(*node, name);
-                made = true;
-            }
-            node = child;
-        }
-        return made ? CChange::Made : CChange::None;
-    });
+    return state->Modify(hive, [&](CKey& root) { return CreatePath(root, names) ? CChange::Made : CChange::None; });
 }
 
 bool CRegistry::DeleteKey(Hive hive, std::string_view key)
@@ -503,38 +531,23 @@ std::optional<std::vector<std::uint8_t>> CRegistry::GetBinary(Hive hive, std::st
 
 bool CRegistry::ValueExists(Hive hive, std::string_view key, std::string_view name) const
 {
-    return state->Inspect(hive, [&](const CKey& root) {
-        const CKey* node = FindKey(root, key);
-        return node != nullptr && FindValue(*node, name) != nullptr;
-    });
+    return state->Inspect(hive, [&](const CKey& root) { return HasValue(root, key, name); });
 }
 
 bool CRegistry::SetString(Hive hive, std::string_view key, std::string_view name, std::string_view text)
 {
-    CRegValue value;
-    value.name = name;
-    value.type = RegType::String;
-    value.text = text;
-    return SetValue(*state, hive, key, std::move(value));
+    return SetValue(*state, hive, key, StringValue(name, text));
 }
 
 bool CRegistry::SetDWord(Hive hive, std::string_view key, std::string_view name, std::uint32_t number)
 {
-    CRegValue value;
-    value.name = name;
-    value.type = RegType::DWord;
-    value.number = number;
-    return SetValue(*state, hive, key, std::move(value));
+    return SetValue(*state, hive, key, DWordValue(name, number));
 }
 
 bool CRegistry::SetBinary(Hive hive, std::string_view key, std::string_view name,
                           const std::vector<std::uint8_t>& bytes)
 {
-    CRegValue value;
-    value.name = name;
-    value.type = RegType::Binary;
-    value.bytes = bytes;
-    return SetValue(*state, hive, key, std::move(value));
+    return SetValue(*state, hive, key, BinaryValue(name, bytes));
 }
 
 bool CRegistry::DeleteValue(Hive hive, std::string_view key, std::string_view name)
@@ -565,26 +578,12 @@ bool CRegistry::Update(Hive hive, const std::function<bool(IRegistryEdit& edit)>
 
 std::vector<std::string> CRegistry::SubKeys(Hive hive, std::string_view key) const
 {
-    return state->Inspect(hive, [&](const CKey& root) {
-        std::vector<std::string> names;
-        if (const CKey* node = FindKey(root, key)) {
-            for (const auto& child : node->children)
-                names.push_back(child.name);
-        }
-        return names;
-    });
+    return state->Inspect(hive, [&](const CKey& root) { return SubKeysOf(root, key); });
 }
 
 std::vector<CRegValue> CRegistry::Values(Hive hive, std::string_view key) const
 {
-    return state->Inspect(hive, [&](const CKey& root) {
-        std::vector<CRegValue> values;
-        if (const CKey* node = FindKey(root, key)) {
-            for (const auto& entry : node->values)
-                values.push_back(entry.value);
-        }
-        return values;
-    });
+    return state->Inspect(hive, [&](const CKey& root) { return ValuesOf(root, key); });
 }
 
 void CRegistry::SetDamageHandler(std::function<void(const std::string& path, const std::string& reason)> handler)
