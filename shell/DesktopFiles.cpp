@@ -5,6 +5,7 @@
 #include "res/Captions.h"
 #include "res/Language.h"
 #include "res/Strings.h"
+#include "shell/Escaped.h"
 #include "shell/Registration.h"
 
 namespace shell {
@@ -81,18 +82,7 @@ std::string Localized(const char* key, const CText& text)
 
 std::string XmlText(std::string_view text)
 {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
+    return Escaped(text, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}});
 }
 
 struct CEntry {

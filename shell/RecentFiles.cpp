@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "shell/Escaped.h"
 
 namespace shell {
 
@@ -70,13 +71,9 @@ std::vector<std::string> CRecentFileList::MenuTexts(std::string_view currentDire
 {
     std::vector<std::string> out;
     for (std::size_t j = 0; j < entries.size(); ++j) {
-        std::string text = std::string("&").append(std::to_string((j + 1) % 10)).append(" ");
-        for (const char c : DisplayName(entries[j], currentDirectory)) {
-            text += c;
-            if (c == '&')
-                text += '&';
-        }
-        out.push_back(std::move(text));
+        // "&" marks the menu's access key, so a name's own ampersands are doubled.
+        out.push_back("&" + std::to_string((j + 1) % 10) + " " +
+                      Escaped(DisplayName(entries[j], currentDirectory), {{'&', "&&"}}));
     }
     return out;
 }

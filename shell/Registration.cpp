@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "res/Strings.h"
 #include "shell/DesktopFiles.h"
+#include "shell/Escaped.h"
 
 namespace shell {
 
@@ -132,27 +133,11 @@ CDesktopPaths DefaultDesktopPaths()
 
 std::string DesktopExecArgument(const std::string& text)
 {
-    std::string quoted;
-    bool needsQuotes = text.empty();
-    for (const char c : text) {
-        if (std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos)
-            needsQuotes = true;
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    std::string arg = needsQuotes ? "\"" + quoted + "\"" : text;
+    const bool needsQuotes = text.empty() || text.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+    const std::string arg =
+        needsQuotes ? "\"" + Escaped(text, {{'"', "\\\""}, {'`', "\\`"}, {'$', "\\$"}, {'\\', "\\\\"}}) + "\"" : text;
     // The value itself is an escaped string, and "%" starts a field code.
-    std::string out;
-    for (const char c : arg) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '%')
-            out += "%%";
-        else
-            out += c;
-    }
-    return out;
+    return Escaped(arg, {{'\\', "\\\\"}, {'%', "%%"}});
 }
 
 bool RegisterDesktop(const CDesktopPaths& paths, const CRegistrationInfo& info, platform::IProcesses& processes)
