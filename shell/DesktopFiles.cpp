@@ -5,8 +5,8 @@
 #include "res/Captions.h"
 #include "res/Language.h"
 #include "res/Strings.h"
-#include "shell/Escaped.h"
 #include "shell/Registration.h"
+#include "shell/ShellText.h"
 
 namespace shell {
 
@@ -33,18 +33,6 @@ std::string StringIn(Language language, std::uint32_t id)
     return language == Language::Chinese ? std::string() : StringIn(Language::Chinese, id);
 }
 
-// Line i (from 0) of a text with several lines.
-std::string Line(std::string_view text, std::size_t i)
-{
-    for (std::size_t n = 0; n < i; ++n) {
-        const auto nl = text.find('\n');
-        if (nl == std::string_view::npos)
-            return {};
-        text.remove_prefix(nl + 1);
-    }
-    return std::string(text.substr(0, text.find('\n')));
-}
-
 // "编辑(&E)" -> "编辑", "&Edit" -> "Edit": menu mnemonics mean nothing on the desktop.
 std::string WithoutMnemonic(const std::string& text)
 {
@@ -55,7 +43,7 @@ std::string WithoutMnemonic(const std::string& text)
 
 CText Text(std::uint32_t id, std::size_t line = 0)
 {
-    return {Line(StringIn(Language::Chinese, id), line), Line(StringIn(Language::English, id), line)};
+    return {LineOf(StringIn(Language::Chinese, id), line), LineOf(StringIn(Language::English, id), line)};
 }
 
 CText Verb(std::uint32_t id)

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
-#include "shell/Escaped.h"
+#include "shell/ShellText.h"
 
 namespace shell {
 

@@ -10,7 +10,7 @@
 #include "platform/Process.h"
 #include "res/Strings.h"
 #include "shell/DesktopFiles.h"
-#include "shell/Escaped.h"
+#include "shell/ShellText.h"
 
 namespace shell {
 
@@ -25,14 +25,7 @@ constexpr std::uint32_t kAssistantTypeName = 178, kEditVerb = 179, kOpenVerb = 1
 // filter extension, type identifier, type name.
 std::string TemplateField(std::size_t i)
 {
-    std::string_view all = res::String(kTemplateStrings);
-    for (std::size_t f = 0; f < i; ++f) {
-        const auto nl = all.find('\n');
-        if (nl == std::string_view::npos)
-            return {};
-        all.remove_prefix(nl + 1);
-    }
-    return std::string(all.substr(0, all.find('\n')));
+    return LineOf(res::String(kTemplateStrings), i);
 }
 
 std::string SystemString(std::uint32_t id)

@@ -1,6 +1,6 @@
 #pragma once
-// One escape routine for the texts the shell's files carry (desktop entries, MIME descriptions,
-// menu texts): each character that the table names becomes its replacement.
+// Text helpers of the shell's files (desktop entries, MIME descriptions, menu texts): one escape
+// routine with a table of replacements, and the lines of the string table's multi-line strings.
 
 #include <algorithm>
 #include <initializer_list>
@@ -26,6 +26,18 @@ inline std::string Escaped(std::string_view text, std::initializer_list<CReplace
             out += c;
     }
     return out;
+}
+
+// Line i (from 0) of a text with several lines; empty past its last line.
+inline std::string LineOf(std::string_view text, std::size_t i)
+{
+    for (std::size_t n = 0; n < i; ++n) {
+        const auto nl = text.find('\n');
+        if (nl == std::string_view::npos)
+            return {};
+        text.remove_prefix(nl + 1);
+    }
+    return std::string(text.substr(0, text.find('\n')));
 }
 
 }  // namespace shell
