@@ -15,19 +15,21 @@ namespace cli {
 
 namespace {
 
-// A name as a listing line may hold it: control characters and the backslash in C escapes, as
-// "ls -b" writes them ("\n", "\t", "\\", others as "\ooo" in octal), so that every entry
-// stays one line and no name can drive the terminal.
-std::string Printable(const std::string& utf8)
+// A name as a listing line may hold it, appended to out: control characters and the backslash in
+// C escapes, as "ls -b" writes them ("\n", "\t", "\\", others as "\ooo" in octal), so that every
+// entry stays one line and no name can drive the terminal.
+void AppendPrintable(std::string& out, std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    for (char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != 0x7F && c != '\\') {
-            out += ch;
-            continue;
-        }
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Runs of plain characters go in whole; only the bytes that need an escape stop them.
+        std::size_t plain = i;
+        while (plain < utf8.size() && static_cast<unsigned char>(utf8[plain]) >= 0x20 && utf8[plain] != 0x7F &&
+               utf8[plain] != '\\')
+            ++plain;
+        out.append(utf8, i, plain - i);
+        if (plain == utf8.size())
+            return;
+        const unsigned char c = static_cast<unsigned char>(utf8[plain]);
         out += '\\';
         switch (c) {
         case '\\': out += '\\'; break;
@@ -43,7 +45,15 @@ std::string Printable(const std::string& utf8)
             out += static_cast<char>('0' + (c >> 3 & 7));
             out += static_cast<char>('0' + (c & 7));
         }
+        i = plain + 1;
     }
+}
+
+std::string Printable(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    AppendPrintable(out, utf8);
     return out;
 }
 
@@ -56,10 +66,16 @@ std::string PathOf(const explore::CDocumentE& doc, std::uint32_t index)
 }
 
 // One line of the listing: kind, data length, recorded date and the path from the root.
-void AppendEntry(std::string& out, const core::CDiscItem& item, const std::string& path)
+void AppendEntry(std::string& out, const core::CDiscItem& item, std::string_view path)
 {
-    // Formatted by hand: this runs once per entry of images with tens of thousands of them.
-    auto digits = [&out](unsigned value, int width) {
+    // Formatted by hand into one reserved stretch: this runs once per entry of images with tens of
+    // thousands of them.
+    // Kind, size, the date's six fields (a damaged one may run to three digits each), separators.
+    constexpr std::size_t kFixedWidth = 1 + 10 + 4 + 5 * 3 + 9;
+    const std::size_t start = out.size();
+    out.resize(start + kFixedWidth + path.size());
+    char* p = out.data() + start;
+    auto digits = [&p](unsigned value, int width) {
         char buffer[12];
         int n = 0;
         do {
@@ -69,26 +85,28 @@ void AppendEntry(std::string& out, const core::CDiscItem& item, const std::strin
         for (; n < width; ++n)
             buffer[n] = '0';
         while (n > 0)
-            out += buffer[--n];
+            *p++ = buffer[--n];
     };
     const auto& d = item.dateTime;
-    out += item.IsDirectory() ? "d\t" : "-\t";
+    *p++ = item.IsDirectory() ? 'd' : '-';
+    *p++ = '\t';
     digits(item.size, 1);
-    out += '\t';
+    *p++ = '\t';
     digits(d[0] + 1900u, 4);
-    out += '-';
+    *p++ = '-';
     digits(d[1], 2);
-    out += '-';
+    *p++ = '-';
     digits(d[2], 2);
-    out += ' ';
+    *p++ = ' ';
     digits(d[3], 2);
-    out += ':';
+    *p++ = ':';
     digits(d[4], 2);
-    out += ':';
+    *p++ = ':';
     digits(d[5], 2);
-    out += '\t';
-    out += path;
-    out += '\n';
+    *p++ = '\t';
+    p = std::copy(path.begin(), path.end(), p);
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 // The entries of a directory as they stand in the image (the records' order), not sorted by name.
@@ -104,18 +122,28 @@ std::vector<std::uint32_t> InDirectoryOrder(explore::CDocumentE& doc, std::uint3
     return children;
 }
 
-void List(explore::CDocumentE& doc, std::uint32_t dir, const std::string& prefix, bool recursive, std::string& out)
+// Output is written in large pieces, never a line at a time.
+constexpr std::size_t kOutputChunk = 1 << 18;
+
+// path holds the directory's own path on entry and again on return; each entry's path is made by
+// appending its name to it, so no path is built twice.
+void List(explore::CDocumentE& doc, std::uint32_t dir, std::string& path, bool recursive, std::string& out,
+          std::string& name)
 {
+    const std::size_t base = path.size();
     for (std::uint32_t c : InDirectoryOrder(doc, dir)) {
         const core::CDiscItem& item = *doc.Tree().GetItem(c);
-        const std::string path = prefix + "/" + Printable(platform::FromSystem(item.Name()));
+        (void)platform::FromSystem(item.Name(), name);  // undecodable bytes come out as U+FFFD
+        path += '/';
+        AppendPrintable(path, name);
         AppendEntry(out, item, path);
-        if (out.size() > (1 << 16)) {
+        if (out.size() >= kOutputChunk) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }
         if (recursive && item.IsDirectory())
-            List(doc, c, path, true, out);
+            List(doc, c, path, true, out, name);
+        path.resize(base);
     }
 }
 
@@ -150,7 +178,10 @@ int RunLs(const std::vector<std::string>& args)
         // A whole tree is read in one go, without probing each directory for subdirectories.
         if (recursive)
             doc.ReadDirectory(at, true);
-        List(doc, at, at == 0 ? std::string() : PathOf(doc, at), recursive, out);
+        std::string path = at == 0 ? std::string() : PathOf(doc, at);
+        std::string name;
+        out.reserve(kOutputChunk + 4096);
+        List(doc, at, path, recursive, out, name);
     } else {
         AppendEntry(out, *doc.Tree().GetItem(at), PathOf(doc, at));
     }
