@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QGridLayout>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "app/DocumentXWindow.h"
 #include "app/FrameE.h"
 #include "app/QtHost.h"
@@ -26,6 +29,7 @@ constexpr std::uint32_t kSavingTitle = 62172;     // "保存修改"
 constexpr std::uint32_t kSavingLine = 62173;      // "正在把修改写入“%1”…"
 constexpr std::uint32_t kSavedText = 61334;       // "文件已经保存！"
 constexpr std::uint32_t kNotAllSavedText = 61972; // "有些修改未能写入虚拟光盘，它们仍然等待保存。"
+constexpr std::uint32_t kSaveCancelledText = 62174; // "已取消保存。尚未写入的修改仍然等待保存。"
 
 // Qt's own dialog rather than the desktop's: only it takes the read-only box below its controls.
 QString ChooseImage(QWidget* owner, const QStringList& filters, const QString& selected, bool& readOnly)
@@ -161,18 +165,32 @@ bool CDocumentEWindow::PromptSave()
     if (document.imagePath.empty())
         return false;
     bool saved = false;
-    const auto save = [this, &saved](core::CJobGate&, CJobProgress& progress) {
-        // The line names the image the changes go into; the bar runs without a count.
+    const auto save = [this, &saved](core::CJobGate& gate, CJobProgress& progress) {
+        // The bar counts the bytes of the changed files; the line names the image they go into.
+        const core::CDiscTreeE& tree = document.Tree();
+        std::unordered_map<std::uint32_t, std::uint64_t> bytesOf;
+        std::uint64_t total = 0, done = 0;
+        for (std::uint32_t i = 1; i < tree.Capacity(); ++i)
+            if (tree.Fields(i).changeState != core::kUnchanged)
+                total += bytesOf[i] = std::max<std::uint64_t>(tree.GetItem(i)->size, 1);
+        progress.SetTotal(total);
         progress.FileWritten(document.imagePath, 0);
+        document.saveGate = &gate;
+        document.saveProgress = [&](std::uint32_t file) {
+            done += bytesOf[file];
+            progress.FileWritten(document.imagePath, done);
+        };
         saved = document.SaveToPath(document.imagePath);
+        document.saveGate = nullptr;
+        document.saveProgress = {};
         return saved;
     };
     if (frame) {
-        // A save in place runs to its end under its journal: it offers no Cancel.
-        (void)frame->RunJob(save, false, components::Text(kSavingTitle), kSavingLine);
+        const CExtractProgressDlg::COutcome outcome =
+            frame->RunJob(save, true, components::Text(kSavingTitle), kSavingLine);
         // Said again from this thread: the worker's own word may still be on its way, behind the
         // names of the files it wrote.
-        host.ShowText(components::Text(saved ? kSavedText : kNotAllSavedText));
+        host.ShowText(components::Text(saved ? kSavedText : outcome.cancelled ? kSaveCancelledText : kNotAllSavedText));
     } else {
         core::CJobGate gate;
         CJobProgress progress;

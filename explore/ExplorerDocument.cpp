@@ -667,7 +667,13 @@ bool CDocumentE::SaveToPath(std::string_view)
         core::CExplorerFields& f = tree.Fields(i);
         if (f.changeState == core::kUnchanged)
             continue;
+        if (saveGate && !saveGate->Checkpoint()) {
+            all = false;  // stopped: the rest stays pending
+            break;
+        }
         const bool written = f.changeState == core::kEmptied ? EmptyFileData(i) : WriteReplacement(i);
+        if (saveProgress)
+            saveProgress(i);
         if (!written) {
             all = false;  // stays pending, to be saved again
             continue;

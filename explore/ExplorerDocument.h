@@ -95,6 +95,12 @@ public:
     // calls come from those threads as well as the worker, one call at a time.
     core::CJobGate* extractGate = nullptr;
     std::function<void(const std::string& path, std::uint64_t written)> extractProgress;
+    // For a save run on a worker thread. saveGate is passed before each changed file; once it
+    // fails the save stops there: what was written is kept (and journaled), the files not reached
+    // keep their pending changes, the document stays modified and false is returned. saveProgress
+    // is called after each changed file the save has dealt with.
+    core::CJobGate* saveGate = nullptr;
+    std::function<void(std::uint32_t file)> saveProgress;
     bool ExtractCancelled() const { return extractCancelled; }
 
     core::CDiscTreeE& Tree() { return tree; }

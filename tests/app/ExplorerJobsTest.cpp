@@ -226,8 +226,8 @@ private Q_SLOTS:
         frame.close();
     }
 
-    // A save of pending changes runs behind the dialog with the save's title and no Cancel; the
-    // changes reach the image and the document is saved.
+    // A save of pending changes runs behind the dialog with the save's title; the changes reach
+    // the image and the document is saved.
     void saveRunsBehindTheDialog()
     {
         app::CExtractProgressDlg::ShowDelay() = 0;
@@ -242,13 +242,59 @@ private Q_SLOTS:
         QVERIFY(frame.Commands().Trigger(57603));
         QCOMPARE(shown.count, 1);
         QCOMPARE(shown.title, QStringLiteral("保存修改"));
-        QVERIFY(!shown.cancelOffered);
+        QVERIFY(shown.cancelOffered);
         QVERIFY(!application.Document()->IsModified());
         QCOMPARE(frame.MessageText(), QStringLiteral("文件已经保存！"));
         frame.close();
-        // The file's bytes in the image are zero now: nothing of its fill is left.
-        QVERIFY(!Contents(copy).contains(QByteArray(3000, 't')));
-        QVERIFY(Contents(copy).contains(QByteArray(200000, 'a')));
+        // The file's bytes in the image are zero now: nothing of its fill is left (its fill byte
+        // counted, as the few names that hold one add far fewer than a file does).
+        const QByteArray bytes = Contents(copy);
+        QVERIFY(bytes.count('t') < 3000);
+        QVERIFY(bytes.count('a') >= 200000);
+    }
+
+    // Cancel during a save of three emptied files, held after the first: that one is written, the
+    // other two stay pending, and so does the document's modified state.
+    void cancelledSaveKeepsTheRestPending()
+    {
+        app::CExtractProgressDlg::ShowDelay() = 0;
+        std::atomic<bool> held{false};
+        app::CExtractProgressDlg::ReportHook() = [&held](core::CJobGate& gate, const std::string&, std::uint64_t written) {
+            if (written > 0 && !held.exchange(true))
+                gate.Pause();
+        };
+        const QString copy = Copy(QStringLiteral("save-cancel.iso"));
+        app::CExplorerApp application({shell::StartMode::Explorer, {}});
+        QVERIFY(application.Start());
+        app::CFrameE& frame = *application.Frame();
+        QVERIFY(frame.DocumentWindow().OpenPath(copy.toStdString(), false));
+        frame.Tree()->OpenChild(EntryOf(frame, QStringLiteral("data")).data(views::IndexRole).toUInt());
+        SelectInList(frame, {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.bin")});
+        QVERIFY(frame.Commands().Trigger(32839));
+        answers.answers = {host::Answer::Yes};
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<app::CExtractProgressDlg*>(QApplication::activeModalWidget());
+            if (!held.load() || !dialog)
+                return;
+            press.stop();
+            Click(dialog, app::CExtractProgressDlg::kCancel);
+        });
+        press.start(20);
+        QVERIFY(frame.Commands().Trigger(57603));
+        QVERIFY(held.load());
+        QVERIFY(application.Document()->IsModified());
+        QCOMPARE(frame.MessageText(), QStringLiteral("已取消保存。尚未写入的修改仍然等待保存。"));
+        int pending = 0;
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            pending += application.Document()->Tree().Fields(EntryOf(frame, QLatin1String(name)).data(views::IndexRole).toUInt())
+                           .changeState == core::kEmptied;
+        QCOMPARE(pending, 2);
+        application.Document()->SetModified(false);
+        frame.close();
+        const QByteArray bytes = Contents(copy);
+        const int kept = int(bytes.count('a') >= 200000) + int(bytes.count('b') >= 300000) + int(bytes.count('c') >= 100000);
+        QCOMPARE(kept, 2);
     }
 
     // The list's selection dragged out: the data name the files and folders extracted into a fresh
