@@ -227,15 +227,9 @@ bool CAssistantModel::CheckFields()
 
 bool CAssistantModel::Save(const SavePathPrompt& ask)
 {
-    if (!CheckFields())
-        return false;
-    if (documentPath.empty()) {
-        const auto path = ask(documentPath);
-        if (!path)
-            return false;
-        documentPath = *path;
-    }
-    return WriteAssistant();
+    if (documentPath.empty())
+        return SaveAs(ask);
+    return CheckFields() && WriteAssistant();
 }
 
 bool CAssistantModel::SaveAs(const SavePathPrompt& ask)

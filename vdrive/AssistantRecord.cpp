@@ -95,7 +95,11 @@ bool ParseAssistantDocument(std::span<const std::uint8_t> file, CAssistantDocume
 
 std::vector<std::uint8_t> PackRecord(const AssistantRecord& record)
 {
-    const AssistantBytes bytes = EncodeRecord(record);
+    return PackRecordBytes(EncodeRecord(record));
+}
+
+std::vector<std::uint8_t> PackRecordBytes(std::span<const std::uint8_t, AssistantLayout::size> bytes)
+{
     std::vector<std::uint8_t> out(core::CLzwCoder::MaxCompressedSize(bytes.size()) + 4);
     core::CLzwCoder coder;
     const std::size_t n = coder.Compress(bytes, std::span(out).first(out.size() - 4));

@@ -65,5 +65,7 @@ struct CAssistantDocument {
 
 // The document's end: the packed record and its length. The icon file goes before it.
 std::vector<std::uint8_t> PackRecord(const AssistantRecord& record);
+// The same end for record bytes as they stand, whether or not they are a valid record.
+std::vector<std::uint8_t> PackRecordBytes(std::span<const std::uint8_t, AssistantLayout::size> bytes);
 
 }  // namespace vdrive

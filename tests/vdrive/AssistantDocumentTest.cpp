@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/Bytes.h"
-#include "core/LzwCoder.h"
 
 namespace {
 
@@ -118,12 +117,7 @@ TEST(AssistantDocument, InvalidDocuments)
     auto withoutSignature = [](std::size_t at) {
         auto bytes = vdrive::EncodeRecord(Sample());
         bytes[at] ^= 0xFF;
-        std::vector<std::uint8_t> out(core::CLzwCoder::MaxCompressedSize(bytes.size()) + 4);
-        core::CLzwCoder coder;
-        const std::size_t n = coder.Compress(bytes, std::span(out).first(out.size() - 4));
-        out.resize(n + 4);
-        core::PutLe32(core::At<4>(out.data() + n), static_cast<std::uint32_t>(n));
-        return out;
+        return vdrive::PackRecordBytes(bytes);
     };
     Bytes damaged = tail;
     for (std::size_t i = 0; i + 4 < damaged.size(); ++i)
