@@ -38,13 +38,6 @@ protected:
     }
     void TearDown() override { unsetenv("TMPDIR"); }
 
-    std::vector<std::uint32_t> Messages() const
-    {
-        std::vector<std::uint32_t> ids;
-        for (const auto& e : host.Of(CHostEvent::Kind::Message))
-            ids.push_back(e.id);
-        return ids;
-    }
     void Fill()
     {
         model.SelectType(2);
@@ -107,7 +100,7 @@ TEST_F(AssistantModel, CheckFieldsStopsAtTheFirstMissingField)
         model.imageText = c.image;
         model.driveText = c.drive;
         EXPECT_EQ(model.CheckFields(), c.messages.empty());
-        EXPECT_EQ(Messages(), c.messages) << c.image << "|" << c.drive;
+        EXPECT_EQ(host.MessageIds(), c.messages) << c.image << "|" << c.drive;
     }
 }
 
@@ -140,7 +133,7 @@ TEST_F(AssistantModel, IconTravelsWithTheDocument)
     EXPECT_FALSE(model.ChooseIcon(dir / "game.exe", 3));
     EXPECT_EQ(ReadAll(model.iconTempPath), icon);
     EXPECT_EQ(model.record.iconIndex, 2);
-    EXPECT_EQ(Messages(), std::vector<std::uint32_t>{});
+    EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{});
 
     model.documentPath = dir / "Game.YCD";
     ASSERT_TRUE(model.WriteAssistant());
@@ -168,7 +161,7 @@ TEST_F(AssistantModel, InvalidOrMissingDocuments)
 {
     WriteAll(dir / "bad.YCD", {1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_TRUE(model.OpenPath(dir / "bad.YCD") == false);
-    EXPECT_EQ(Messages(), std::vector<std::uint32_t>{173});
+    EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{173});
     EXPECT_EQ(model.documentPath, "");
     EXPECT_EQ(model.Title(), "ZintraX/光盘助手 - 无标题");
 
@@ -190,7 +183,7 @@ TEST_F(AssistantModel, NewKeepsImageTypeAndDrive)
 
     host.answers = {host::Answer::No};
     ASSERT_TRUE(model.New(neverAsked));
-    EXPECT_EQ(Messages(), (std::vector<std::uint32_t>{172, 172}));
+    EXPECT_EQ(host.MessageIds(), (std::vector<std::uint32_t>{172, 172}));
     EXPECT_EQ(model.imageText, "/discs/demo.cdi");
     EXPECT_EQ(model.typeIndex, 2);
     EXPECT_EQ(model.driveText, "F:");
@@ -222,7 +215,7 @@ TEST_F(AssistantModel, SaveAsksForAPathOnlyWhenUntitled)
     model.imageText.clear();
     host.answers = {host::Answer::Yes};
     EXPECT_FALSE(model.Close(neverAsked));
-    EXPECT_EQ(Messages().back(), 61359u);
+    EXPECT_EQ(host.MessageIds().back(), 61359u);
 }
 
 }  // namespace

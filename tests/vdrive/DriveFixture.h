@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "tests/platform/TempDir.h"
 #include "tests/support/DesktopFakes.h"
+#include "vdrive/AssistantRecord.h"
 #include "vdrive/DriveServices.h"
 
 class CDriveWorld {
@@ -47,6 +48,14 @@ public:
     std::string Image(const std::string& name) const
     {
         std::ofstream(dir / name) << "image";
+        return dir / name;
+    }
+    // The record packed as an assistant document called name; its path.
+    std::string Document(const vdrive::AssistantRecord& record, const std::string& name = "doc.YCD") const
+    {
+        const auto bytes = vdrive::PackRecord(record);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir / name;
     }
     std::vector<std::string> Events() const { return log.Lines(); }

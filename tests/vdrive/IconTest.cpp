@@ -12,7 +12,6 @@
 namespace {
 
 using fixture::Bytes;
-using testing_support::CHostEvent;
 using testing_support::CScriptedHost;
 
 using fixture::ReadAll;
@@ -163,13 +162,6 @@ protected:
     CScriptedHost host;
     const std::string target = dir / "icon.tmp";
 
-    std::vector<std::uint32_t> Messages() const
-    {
-        std::vector<std::uint32_t> ids;
-        for (const auto& e : host.Of(CHostEvent::Kind::Message))
-            ids.push_back(e.id);
-        return ids;
-    }
 };
 
 TEST_F(StoreIconTest, ProgramGroupBecomesAnIconFile)
@@ -183,7 +175,7 @@ TEST_F(StoreIconTest, ProgramGroupBecomesAnIconFile)
     EXPECT_EQ(written[0].width, 48);
     EXPECT_EQ(written[1].width, 32);
     EXPECT_EQ(Mark(written[1]), 0xA3);
-    EXPECT_EQ(Messages(), std::vector<std::uint32_t>{});
+    EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{});
 }
 
 TEST_F(StoreIconTest, FailuresAndTheirMessages)
@@ -205,12 +197,12 @@ TEST_F(StoreIconTest, FailuresAndTheirMessages)
                            CCase{dir / "game.exe", 3, {}}}) {
         host.events.clear();
         EXPECT_FALSE(vdrive::StoreIcon(c.source, c.index, target, host)) << c.source;
-        EXPECT_EQ(Messages(), c.messages) << c.source;
+        EXPECT_EQ(host.MessageIds(), c.messages) << c.source;
         EXPECT_EQ(ReadAll(target), (Bytes{1, 2, 3})) << "the icon stays unchanged: " << c.source;
     }
     host.events.clear();
     EXPECT_FALSE(vdrive::StoreIcon(dir / "game.exe", 0, dir / "no/such/dir/icon", host));
-    EXPECT_EQ(Messages(), std::vector<std::uint32_t>{176});
+    EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{176});
 }
 
 }  // namespace

@@ -119,19 +119,7 @@ protected:
         r.version = 1;
         r.command = command;
         r.workDir = workDir;
-        const auto bytes = vdrive::PackRecord(r);
-        const std::string path = world.dir / "loop.YCD";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    std::vector<std::uint32_t> Messages() const
-    {
-        std::vector<std::uint32_t> ids;
-        for (const auto& e : host.events)
-            if (e.kind == testing_support::CHostEvent::Kind::Message)
-                ids.push_back(e.id);
-        return ids;
+        return world.Document(r, "loop.YCD");
     }
 };
 
@@ -190,7 +178,7 @@ TEST_F(LoopDevice, RunSetsUpMountsAndStartsTheCommandInTheMountThenReusesIt)
     ASSERT_EQ(world.processes.started.size(), 1u);
     EXPECT_EQ(world.processes.started[0].argv, (Lines{"./setup.sh", "-x"}));
     EXPECT_EQ(world.processes.started[0].directory, mountDir);
-    EXPECT_EQ(Messages(), std::vector<std::uint32_t>{});
+    EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{});
 
     // The same image again: its loop device and mount are found, udisks is not asked.
     ASSERT_TRUE(vdrive::RunAssistant(doc, host, world.services));
@@ -246,7 +234,7 @@ TEST_F(LoopDevice, FailuresAreToldWithTheirOwnReasonAndRunNothing)
             FakeUdisks(c.udisks == 1);
         host.events.clear();
         EXPECT_FALSE(vdrive::RunAssistant(Document(c.imagePath, "./setup.sh"), host, world.services)) << c.what;
-        EXPECT_EQ(Messages(), std::vector<std::uint32_t>{c.message}) << c.what;
+        EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{c.message}) << c.what;
         EXPECT_EQ(Calls().size(), c.calls) << c.what;
         EXPECT_TRUE(world.processes.started.empty()) << c.what;
     }

@@ -21,13 +21,6 @@ protected:
         world.Tool("FCDCMD.EXE");
         world.Register(vdrive::kFantomAppPath, "PATH", world.ToolsDir());
     }
-    std::string Document(const vdrive::AssistantRecord& r, const std::string& name = "doc.YCD")
-    {
-        const auto bytes = vdrive::PackRecord(r);
-        std::ofstream(world.dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return world.dir / name;
-    }
     vdrive::AssistantRecord Record(bool allowAutorun)
     {
         vdrive::AssistantRecord r;
@@ -40,18 +33,11 @@ protected:
         r.workDir = "/opt/my game";
         return r;
     }
-    std::vector<std::uint32_t> Messages() const
-    {
-        std::vector<std::uint32_t> ids;
-        for (const auto& e : host.Of(CHostEvent::Kind::Message))
-            ids.push_back(e.id);
-        return ids;
-    }
 };
 
 TEST_F(RunMode, InsertsThenStartsTheCommandSplitAsWindowsWouldWithoutAShell)
 {
-    ASSERT_TRUE(vdrive::RunAssistant(Document(Record(false)), host, world.services));
+    ASSERT_TRUE(vdrive::RunAssistant(world.Document(Record(false)), host, world.services));
     const std::string image = world.dir / "disc.iso";
     EXPECT_EQ(world.Events(), (Lines{"run FCDCMD.EXE [H:] [/U]", "shift down", "run FCDCMD.EXE [H:] [" + image + "] [/M]",
                                      "pause 2000", "shift up", "start /opt/my game/start"}));
@@ -59,12 +45,12 @@ TEST_F(RunMode, InsertsThenStartsTheCommandSplitAsWindowsWouldWithoutAShell)
     EXPECT_EQ(world.processes.started[0].argv, (Lines{"/opt/my game/start", "-level", "two words", "C:\\\\path\\\\"}));
     EXPECT_EQ(world.processes.started[0].directory, "/opt/my game");
     EXPECT_FALSE(world.processes.started[0].hidden);
-    EXPECT_EQ(Messages(), std::vector<std::uint32_t>{});
+    EXPECT_EQ(host.MessageIds(), std::vector<std::uint32_t>{});
 }
 
 TEST_F(RunMode, AutorunAllowedNeverStartsTheCommand)
 {
-    ASSERT_TRUE(vdrive::RunAssistant(Document(Record(true)), host, world.services));
+    ASSERT_TRUE(vdrive::RunAssistant(world.Document(Record(true)), host, world.services));
     EXPECT_EQ(world.Events().size(), 3u);  // two tool runs and the pause, no key
     EXPECT_TRUE(world.processes.started.empty());
 }
@@ -81,11 +67,12 @@ TEST_F(RunMode, FailuresAreToldAndStartNothing)
         std::vector<std::uint32_t> messages;
         std::size_t fileErrors;
     };
-    for (const CCase& c : {CCase{Document(missingImage, "a.YCD"), {61369}, 0}, CCase{Document(unknownType, "b.YCD"), {61997}, 0},
+    for (const CCase& c : {CCase{world.Document(missingImage, "a.YCD"), {61369}, 0},
+                           CCase{world.Document(unknownType, "b.YCD"), {61997}, 0},
                            CCase{world.dir / "junk.YCD", {173}, 0}, CCase{world.dir / "absent.YCD", {}, 1}}) {
         host.events.clear();
         EXPECT_FALSE(vdrive::RunAssistant(c.path, host, world.services)) << c.path;
-        EXPECT_EQ(Messages(), c.messages) << c.path;
+        EXPECT_EQ(host.MessageIds(), c.messages) << c.path;
         EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), c.fileErrors) << c.path;
     }
     EXPECT_EQ(world.Events(), Lines{});
@@ -103,7 +90,7 @@ TEST_F(RunMode, CommandThatCannotBeStartedFailsTheRun)
         platform::IProcesses& real;
     } failing(world.processes);
     world.services.processes = &failing;
-    EXPECT_FALSE(vdrive::RunAssistant(Document(Record(false)), host, world.services));
+    EXPECT_FALSE(vdrive::RunAssistant(world.Document(Record(false)), host, world.services));
     const auto errors = host.Of(CHostEvent::Kind::FileError);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].error.path, "/opt/my game/start");
@@ -114,7 +101,7 @@ TEST_F(RunMode, CommandThatCannotBeStartedFailsTheRun)
     missing.command = world.dir / "no-such-program";
     missing.workDir.clear();
     host.events.clear();
-    EXPECT_FALSE(vdrive::RunAssistant(Document(missing, "m.YCD"), host, world.services));
+    EXPECT_FALSE(vdrive::RunAssistant(world.Document(missing, "m.YCD"), host, world.services));
     EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 1u);
 }
 
