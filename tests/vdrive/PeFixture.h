@@ -54,6 +54,16 @@ inline Bytes BitmapImage(int width, int height, int bits, std::uint8_t mark, std
     return b;
 }
 
+// An icon directory, as icon files and icon groups begin: reserved 0, type 1 (icons), the count,
+// and room for count entries of entrySize bytes.
+inline Bytes IconDirectory(std::size_t count, std::size_t entrySize)
+{
+    Bytes b(6 + entrySize * count);
+    Put16(b, 2, 1);
+    Put16(b, 4, static_cast<std::uint32_t>(count));
+    return b;
+}
+
 struct CIconEntry {
     std::uint8_t width, height, colors;
     std::uint16_t planes, bits;
@@ -63,9 +73,7 @@ struct CIconEntry {
 // An icon file whose directory entries carry the given values, which need not match the bitmaps.
 inline Bytes IconFile(const std::vector<CIconEntry>& images)
 {
-    Bytes b(6 + 16 * images.size());
-    Put16(b, 2, 1);
-    Put16(b, 4, static_cast<std::uint32_t>(images.size()));
+    Bytes b = IconDirectory(images.size(), 16);
     for (std::size_t i = 0; i < images.size(); ++i) {
         const std::size_t e = 6 + 16 * i;
         b[e] = images[i].width, b[e + 1] = images[i].height, b[e + 2] = images[i].colors;
@@ -87,9 +95,7 @@ struct CGroupMember {
 
 inline Bytes IconGroup(const std::vector<CGroupMember>& members)
 {
-    Bytes b(6 + 14 * members.size());
-    Put16(b, 2, 1);
-    Put16(b, 4, static_cast<std::uint32_t>(members.size()));
+    Bytes b = IconDirectory(members.size(), 14);
     for (std::size_t i = 0; i < members.size(); ++i) {
         const std::size_t e = 6 + 14 * i;
         b[e] = members[i].width, b[e + 1] = members[i].height;

@@ -62,6 +62,19 @@ private:
     std::vector<int> asked;  // the buttons whose file dialogs were asked
 
     QString Path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
+    // A document called name in the work folder that inserts image into drive K: of the drive type
+    // typeCode; its path.
+    std::string WriteDocument(const char* name, const std::string& image, std::uint8_t typeCode) const
+    {
+        vdrive::AssistantRecord record;
+        record.imagePath = image;
+        record.driveLetter = 'K';
+        record.typeCode = typeCode;
+        record.version = 1;
+        const std::string path = Path(name).toStdString();
+        fixture::WriteAll(path, vdrive::PackRecord(record));
+        return path;
+    }
 
 private Q_SLOTS:
     void init()
@@ -234,14 +247,9 @@ private Q_SLOTS:
         QCOMPARE(reopened.windowTitle(), QStringLiteral("ZintraX/光盘助手 - Other"));
 
         // A drive type of a later program is named, not replaced unasked.
-        vdrive::AssistantRecord later;
-        later.imagePath = "/d/later.iso";
-        later.driveLetter = 'K';
-        later.typeCode = 9;
-        later.version = 1;
-        fixture::WriteAll(Path("later.YCD").toStdString(), vdrive::PackRecord(later));
+        const std::string later = WriteDocument("later.YCD", "/d/later.iso", 9);
         host.events.clear();
-        CAssistantDlg unknown(host, platform::CRegistry::Instance(), Path("later.YCD").toStdString());
+        CAssistantDlg unknown(host, platform::CRegistry::Instance(), later);
         QCOMPARE(host.MessageIds(), std::vector<std::uint32_t>{61989});
         QCOMPARE(host.events[0].args, std::vector<std::string>{"9"});
         QCOMPARE(unknown.Control<QLineEdit>(1326)->text(), QStringLiteral("/d/later.iso"));
@@ -390,19 +398,12 @@ private Q_SLOTS:
             return request.byDefault;
         });
         std::ofstream(Path("junk.YCD").toStdString()) << "junk";
-        vdrive::AssistantRecord unknown;
-        unknown.imagePath = "/d/x.iso";
-        unknown.driveLetter = 'K';
-        unknown.typeCode = 9;
-        unknown.version = 1;
-        fixture::WriteAll(Path("later.YCD").toStdString(), vdrive::PackRecord(unknown));
-        vdrive::AssistantRecord missing = unknown;
-        missing.typeCode = 3;
-        fixture::WriteAll(Path("missing.YCD").toStdString(), vdrive::PackRecord(missing));
+        const std::string later = WriteDocument("later.YCD", "/d/x.iso", 9);
+        const std::string missing = WriteDocument("missing.YCD", "/d/x.iso", 3);
         const vdrive::CDriveServices services = vdrive::DefaultDriveServices();
         QVERIFY(!app::RunAssistantWithMessages(Path("junk.YCD").toStdString(), services));
-        QVERIFY(!app::RunAssistantWithMessages(Path("later.YCD").toStdString(), services));
-        QVERIFY(!app::RunAssistantWithMessages(Path("missing.YCD").toStdString(), services));
+        QVERIFY(!app::RunAssistantWithMessages(later, services));
+        QVERIFY(!app::RunAssistantWithMessages(missing, services));
         QVERIFY(!app::RunAssistantWithMessages(Path("absent.YCD").toStdString(), services));
         components::SetMessageBoxAnswerer({});
         QCOMPARE(boxes.size(), std::size_t(4));
