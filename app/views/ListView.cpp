@@ -576,33 +576,30 @@ bool CListViewE::eventFilter(QObject* watched, QEvent* event)
         return CListViewA::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
+        // The view handles the press as ever (a press on one of several selected entries selects
+        // it alone); the selection it had comes back if the press becomes a drag.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex at = view->indexAt(mouse->position().toPoint());
         pressedOnSelection = mouse->button() == Qt::LeftButton && at.isValid() &&
                              view->selectionModel()->isSelected(at) && mouse->modifiers() == Qt::NoModifier;
+        if (pressedOnSelection)
+            selectionAtPress = view->selectionModel()->selection();
         pressedAt = mouse->position().toPoint();
-        // A press on the selection keeps it, so that it can be dragged out as a whole.
-        return pressedOnSelection;
+        return false;
     }
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (!pressedOnSelection || !(mouse->buttons() & Qt::LeftButton))
             return false;
         if ((mouse->position().toPoint() - pressedAt).manhattanLength() < QApplication::startDragDistance())
-            return true;
+            return false;
         pressedOnSelection = false;
+        view->selectionModel()->select(selectionAtPress, QItemSelectionModel::ClearAndSelect);
         Q_EMIT DragOutStarted();
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (pressedOnSelection) {
-            // A click on the selection without a drag selects the entry clicked alone, as the view would.
-            pressedOnSelection = false;
-            const QModelIndex at = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (at.isValid())
-                view->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-        }
+        pressedOnSelection = false;
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:

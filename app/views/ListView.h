@@ -4,6 +4,7 @@
 // the same model through one selection model, so a change of mode keeps the selection.
 
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QPoint>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -213,6 +214,7 @@ private:
     std::function<bool()> readOnly;
     QPoint pressedAt;
     bool pressedOnSelection = false;
+    QItemSelection selectionAtPress;
 };
 
 }  // namespace views

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "app/ExtractProgressDlg.h"
 #include "app/FileDlgEx.h"
 #include "app/FrameE.h"
+#include "app/QtHost.h"
 #include "app/views/DiscSource.h"
 #include "app/views/ListView.h"
 #include "app/views/TreeView.h"
@@ -323,6 +325,51 @@ private Q_SLOTS:
         std::unique_ptr<QMimeData> again(frame.EditCommands().DragOutData());
         QVERIFY(again && QFileInfo(again->urls().value(0).toLocalFile()).absolutePath() != folder);
         frame.close();
+    }
+
+    // A press on one of the selected entries and a move start a drag out of the whole selection;
+    // a press and release without a move selects the entry alone, as the view always does.
+    void aMoveFromTheSelectionStartsADragOut()
+    {
+        app::CQtHost host;
+        explore::CDocumentE document(host);
+        QVERIFY(document.LoadFromPath(image.toStdString(), true));
+        const core::CSettings settings;
+        views::CListViewE list(views::ExplorerSource(document, settings), [] { return true; });
+        list.SetMode(views::CListViewA::Details);
+        list.SetDirectory(0);
+        list.resize(700, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto* view = list.DetailsView();
+        const auto rowOf = [&](const QString& name) {
+            for (int row = 0; row < list.Model()->rowCount(); ++row)
+                if (list.Model()->index(row, 0).data().toString() == name)
+                    return list.Model()->index(row, 0);
+            return QModelIndex();
+        };
+        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        for (const char* name : {"top.txt", "data"})
+            view->selectionModel()->select(rowOf(QLatin1String(name)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QSignalSpy started(&list, &views::CListViewE::DragOutStarted);
+        const QPoint at = view->visualRect(rowOf(QStringLiteral("top.txt"))).center();
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(QEvent::MouseMove, at + QPoint(1, 0), Qt::LeftButton);
+        QCOMPARE(started.count(), 0);
+        mouse(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 5, 0), Qt::LeftButton);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(list.SelectedSlots().size(), 2u);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        // A click on one of them without a drag: that one alone.
+        const QPoint onData = view->visualRect(rowOf(QStringLiteral("data"))).center();
+        view->selectionModel()->select(rowOf(QStringLiteral("top.txt")), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        mouse(QEvent::MouseButtonPress, onData, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, onData, Qt::NoButton);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(list.SelectedSlots(), std::vector<std::uint32_t>{rowOf(QStringLiteral("data")).data(views::IndexRole).toUInt()});
     }
 
     // One file dropped from the file manager onto a file's entry opens the replacement dialog with
