@@ -28,6 +28,7 @@
 #include "core/Settings.h"
 #include "platform/Registry.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/support/QtTestMain.h"
 
 using namespace frametest;
 
@@ -448,12 +449,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir registry;
-    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    EditCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_support::RunQtTest<EditCommandsTest>(argc, argv);
 }
 
 #include "EditCommandsTest.moc"

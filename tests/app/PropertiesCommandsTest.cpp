@@ -28,6 +28,7 @@
 #include "core/ui/StatisticsDlg.h"
 #include "platform/Registry.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/support/QtTestMain.h"
 
 using namespace frametest;
 
@@ -336,12 +337,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir registry;
-    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PropertiesCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_support::RunQtTest<PropertiesCommandsTest>(argc, argv);
 }
 
 #include "PropertiesCommandsTest.moc"

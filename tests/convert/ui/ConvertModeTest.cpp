@@ -18,6 +18,7 @@
 #include "core/Settings.h"
 #include "platform/Registry.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/QtTestMain.h"
 
 using convert::ui::CConvertDlg;
 
@@ -93,12 +94,7 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    QTemporaryDir registry;
-    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ConvertModeTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_support::RunQtTest<ConvertModeTest>(argc, argv);
 }
 
 #include "ConvertModeTest.moc"
