@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
 
 #include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "core/JobRunner.h"
 #include "image/BuildJob.h"
-#include "image/ui/BuildProgressDlg.h"
 #include "platform/CodePage.h"
 
 namespace app {
@@ -24,6 +24,12 @@ namespace {
 
 constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
 constexpr int kRefreshInterval = 100;          // ms between two looks at the worker's progress
+
+std::uint64_t SteadyMilliseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 QLineEdit* ShownLine(QWidget* parent)
 {
@@ -112,7 +118,7 @@ CExtractProgressDlg::CExtractProgressDlg(QWidget* owner, bool canCancel)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    startedAt = image::ui::CBuildProgressDlg::SteadyMilliseconds();
+    startedAt = SteadyMilliseconds();
     connect(timer, &QTimer::timeout, this, &CExtractProgressDlg::ShowProgress);
     timer->start(kRefreshInterval);
 }
@@ -137,7 +143,7 @@ void CExtractProgressDlg::ShowProgress()
         bar->setRange(0, 100);
         bar->setValue(static_cast<int>(std::min<std::uint64_t>(100, doneBytes * 100 / totalBytes)));
     }
-    const std::uint64_t elapsed = (image::ui::CBuildProgressDlg::SteadyMilliseconds() - startedAt) / 1000;
+    const std::uint64_t elapsed = (SteadyMilliseconds() - startedAt) / 1000;
     const int percent = totalBytes == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(100, doneBytes * 100 / totalBytes));
     timeLine->setText(components::FromUtf8(
         image::CBuildProgressModel::TimeLineText(percent, static_cast<std::uint32_t>(elapsed))));

@@ -99,7 +99,7 @@ private:
     bool running = true;
     bool asking = false;
     bool cancelled = false;
-    std::uint64_t startedAt = 0;
+    std::uint64_t startedAt = 0;  // milliseconds of a steady clock
     QLineEdit* fileLine;
     QLineEdit* timeLine;
     QProgressBar* bar;
