@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "components/MessageBox.h"
 #include "components/QtText.h"
 
 namespace core::ui {
@@ -30,10 +29,10 @@ CWaitDlg::~CWaitDlg()
 {
     // Only reached with a running worker when the dialog is destroyed without having been shown
     // to its end: the worker is stopped and waited for, so that it never outlives what it uses.
-    if (thread.joinable()) {
+    // Its end, queued to this dialog, is dropped with it.
+    if (runner.Started()) {
         gate.Abort();
-        gate.Resume();
-        thread.join();
+        (void)runner.Join();
     }
 }
 
@@ -43,19 +42,29 @@ void CWaitDlg::showEvent(QShowEvent* event)
     if (started)
         return;
     started = true;
-    thread = std::thread([this] {
+    const bool running = runner.Start([this] {
         worker(gate);
+        return !gate.Aborted();
+    }, [this](bool) { QMetaObject::invokeMethod(this, [this] { Ended(); }, Qt::QueuedConnection); });
+    // Without a thread the operation has not run: the dialog ends as a cancelled one does.
+    if (!running) {
+        gate.Abort();
         QMetaObject::invokeMethod(this, [this] { Ended(); }, Qt::QueuedConnection);
-    });
+    }
 }
 
 void CWaitDlg::Ended()
 {
-    if (thread.joinable())
-        thread.join();
+    completed = runner.Join();
     finished = true;
-    if (!asking)
-        done(gate.Aborted() ? QDialog::Rejected : QDialog::Accepted);
+    if (!question.Open())
+        done(Outcome());
+}
+
+int CWaitDlg::Outcome() const
+{
+    // A worker that failed on the way (an exception it let out) has not run to its end either.
+    return completed && !gate.Aborted() ? QDialog::Accepted : QDialog::Rejected;
 }
 
 void CWaitDlg::reject()
@@ -71,7 +80,7 @@ void CWaitDlg::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     if (finished) {
-        done(gate.Aborted() ? QDialog::Rejected : QDialog::Accepted);
+        done(Outcome());
         return;
     }
     Cancel();
@@ -79,18 +88,11 @@ void CWaitDlg::closeEvent(QCloseEvent* event)
 
 void CWaitDlg::Cancel()
 {
-    if (asking || gate.Aborted())
+    if (question.Open() || gate.Aborted())
         return;
-    gate.Pause();
-    asking = true;
-    const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
-                                                           host::Icon::Question, host::Answer::Yes);
-    asking = false;
-    if (answer == host::Answer::Yes)
-        gate.Abort();
-    gate.Resume();
+    (void)question.Ask(this, gate, kReallyAbort);
     if (finished)  // the worker ended while the question was open
-        done(gate.Aborted() ? QDialog::Rejected : QDialog::Accepted);
+        done(Outcome());
 }
 
 bool CWaitDlg::Run(const QString& caption, Worker work, QWidget* owner)

@@ -7,10 +7,11 @@
 #include <QString>
 
 #include <functional>
-#include <thread>
 
 #include "components/DialogBase.h"
+#include "components/JobProgress.h"
 #include "core/JobGate.h"
+#include "core/JobRunner.h"
 
 class QCloseEvent;
 
@@ -31,7 +32,8 @@ public:
     bool Cancelled() const { return gate.Aborted(); }
     core::CJobGate& Gate() { return gate; }
 
-    // Runs worker behind the dialog; true when it ran to its end without being cancelled.
+    // Runs worker behind the dialog; true when it ran to its end without being cancelled (an
+    // exception that leaves the worker ends it as failed).
     static bool Run(const QString& caption, Worker worker, QWidget* owner);
 
 protected:
@@ -42,13 +44,15 @@ protected:
 private:
     void Cancel();
     void Ended();
+    int Outcome() const;
 
     Worker worker;
     core::CJobGate gate;
-    std::thread thread;
+    core::CJobRunner runner;  // after the gate: it waits for the worker before the gate goes
+    components::CStopQuestion question;
     bool started = false;
     bool finished = false;
-    bool asking = false;
+    bool completed = false;  // the worker returned without an exception
 };
 
 }  // namespace core::ui

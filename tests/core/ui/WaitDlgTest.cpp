@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "components/MessageBox.h"
 #include "core/ui/WaitDlg.h"
@@ -28,6 +29,17 @@ private Q_SLOTS:
         QVERIFY(CWaitDlg::Run(QStringLiteral("更改属性"), [&](core::CJobGate& gate) { ran = gate.Checkpoint() ? 1 : 2; },
                               nullptr));
         QCOMPARE(ran.load(), 1);
+    }
+
+    // An exception that leaves the worker ends the dialog as a failed operation, and nothing else.
+    void AWorkerThatThrowsFails()
+    {
+        bool ran = false;
+        QVERIFY(!CWaitDlg::Run(QStringLiteral("更改属性"), [&](core::CJobGate&) {
+            ran = true;
+            throw std::runtime_error("out of room");
+        }, nullptr));
+        QVERIFY(ran);
     }
 
     // While the question is open the worker does not pass its next step; No lets it go on, Yes
