@@ -1,7 +1,6 @@
 #include "convert/ui/ConvertDlg.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,7 +21,7 @@
 #include "components/AboutDlg.h"
 #include "components/FileChooser.h"
 #include "components/IconComboBox.h"
-#include "components/MessageBox.h"
+#include "components/JobProgress.h"
 #include "components/QtText.h"
 #include "res/Captions.h"
 #include "res/ui/Images.h"
@@ -68,6 +67,9 @@ QPushButton* Unautomatic(QPushButton* button)
     return button;
 }
 
+// An empty source is converted whole at its first step.
+constexpr int kNoTotalPercent = 100;
+
 // A raw image moved in place loses the framing of its sectors on the way and cannot be moved back;
 // the conversion then finishes whatever is asked of it.
 bool StopsOnlyAtItsEnd(const convert::CConvertJob& job)
@@ -93,31 +95,23 @@ public:
     void SetJobText(std::string_view) override {}
     void SetTotal(std::uint64_t bytes) override
     {
-        total = bytes;
-        done = unsent = 0;
-        percent = -1;
+        batch.SetTotal(bytes);
         Send([this, bytes] { dialog.OnTotal(bytes); });
     }
     void Advance(std::uint64_t bytes) override
     {
-        done += bytes;
-        unsent += bytes;
-        const int now = total == 0 ? 100 : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
-        if (now == percent)
-            return;
-        percent = now;
-        const std::uint64_t step = std::exchange(unsent, 0);
-        Send([this, step] { dialog.OnAdvance(step); });
+        std::uint64_t step = 0;
+        if (batch.Add(bytes, 0, step))
+            Send([this, step] { dialog.OnAdvance(step); });
     }
 
 private:
     CConvertDlg& dialog;
-    std::uint64_t total = 0, done = 0, unsent = 0;
-    int percent = -1;
+    components::CProgressBatch batch{kNoTotalPercent, 0};  // no time line: percentages only
 };
 
 CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
-    : CDialogBase(kDialog, owner),
+    : CJobDialog(kDialog, owner),
       host(hostRef),
       converter(hostRef),
       sink(std::make_unique<CSink>(*this)),
@@ -128,7 +122,7 @@ CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
     askLater->setInterval(0);
     connect(askLater, &QTimer::timeout, this, [this] {
         if (running)
-            Cancel();
+            AskToStop();
     });
     const QIcon windowIcon = res::ui::Icon(kWindowIcon);
     if (!windowIcon.isNull())
@@ -542,8 +536,7 @@ void CConvertDlg::OnAdvance(std::uint64_t bytes)
     if (closing)
         return;
     bytesDone += bytes;
-    const int now = bytesTotal == 0 ? 100
-                                    : static_cast<int>(static_cast<double>(bytesDone) / static_cast<double>(bytesTotal) * 100.0);
+    const int now = components::JobPercent(bytesDone, bytesTotal, kNoTotalPercent);
     if (now == lastPercent)
         return;
     lastPercent = now;
@@ -559,7 +552,7 @@ void CConvertDlg::OnEnded()
             endWait->quit();
         return;
     }
-    if (asking) {
+    if (question.Open()) {
         // The worker was past its last step when the question opened: end once it is answered.
         endPending = true;
         return;
@@ -594,28 +587,9 @@ void CConvertDlg::Resume()
     converter.Resume();
 }
 
-void CConvertDlg::reject()
+void CConvertDlg::AskToStop()
 {
-    if (!running) {
-        CDialogBase::reject();
-        return;
-    }
-    Cancel();
-}
-
-void CConvertDlg::closeEvent(QCloseEvent* event)
-{
-    if (!running) {
-        CDialogBase::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    Cancel();
-}
-
-void CConvertDlg::Cancel()
-{
-    if (asking)
+    if (question.Open())
         return;
     // In place, whether the conversion can stop is known once the worker has opened the source
     // and reports the total (before anything moves); the question waits for that.
@@ -625,16 +599,8 @@ void CConvertDlg::Cancel()
     }
     pauseButton->show();
     resumeButton->hide();
-    converter.Pause();
-    asking = true;
-    const host::Answer answer =
-        components::ShowMessageBox(this, components::Text(cannotStop ? kReallyAbortRawInPlace : kReallyAbort),
-                                   host::Buttons::YesNo, host::Icon::Question, host::Answer::Yes);
-    asking = false;
-    if (answer == host::Answer::Yes)
-        converter.Abort();
     // Also a conversion paused before the question goes on: after No it runs, after Yes it stops.
-    converter.Resume();
+    (void)question.Ask(this, job->gate, cannotStop ? kReallyAbortRawInPlace : kReallyAbort);
     if (endPending) {
         endPending = false;
         OnEnded();

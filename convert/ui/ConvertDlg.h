@@ -19,7 +19,8 @@
 #include <functional>
 #include <memory>
 
-#include "components/DialogBase.h"
+#include "components/JobDialog.h"
+#include "components/JobProgress.h"
 #include "convert/ConvertJob.h"
 #include "image/ImageTypeList.h"
 
@@ -39,7 +40,7 @@ class CIconComboBox;
 
 namespace convert::ui {
 
-class CConvertDlg : public components::CDialogBase {
+class CConvertDlg : public components::CJobDialog {
     Q_OBJECT
 public:
     static constexpr int kDialog = 169;
@@ -85,8 +86,6 @@ public:
     void OverwriteUpdate();
     void TargetNameUpdate();
 
-    void reject() override;
-
 Q_SIGNALS:
     // The conversion started (after its engines were made) and ended; converted also covers the
     // rename of an in-place conversion.
@@ -95,7 +94,8 @@ Q_SIGNALS:
     void PercentChanged(int percent);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool JobRunning() const override { return running; }
+    void AskToStop() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,7 +122,6 @@ private:
     void OnEnded();
     void Pause();
     void Resume();
-    void Cancel();
 
     host::IHost& host;
     const image::CImageTypeList types;
@@ -135,7 +134,7 @@ private:
     QEventLoop* endWait = nullptr;  // the destructor waits in it for the worker's end
     bool standalone = false;
     bool running = false;
-    bool asking = false;        // the cancel question is open
+    components::CStopQuestion question;  // the cancel question
     bool endPending = false;    // the end arrived while the question was open
     bool closing = false;       // the destructor runs: reports are no longer shown
     bool cannotStop = false;    // a raw image moves in place: stopping halfway would ruin it

@@ -1,6 +1,5 @@
 #include "image/ui/BuildProgressDlg.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 
 #include <chrono>
 
-#include "components/MessageBox.h"
 #include "components/QtText.h"
 
 namespace image::ui {
@@ -19,17 +17,8 @@ namespace {
 
 constexpr std::uint32_t kBuilt = 61226;        // "创建完成！"
 constexpr std::uint32_t kFailed = 61227;       // "创建失败！"
-constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
 constexpr std::uint32_t kCancelled = 62001;    // "已取消创建。"
 constexpr std::uint32_t kPausedText = 62002;   // "已暂停。单击“继续”接着创建。"
-
-QLineEdit* ReadOnlyLine(QWidget* parent)
-{
-    auto* line = new QLineEdit(parent);
-    line->setReadOnly(true);
-    line->setFocusPolicy(Qt::NoFocus);
-    return line;
-}
 
 }  // namespace
 
@@ -60,40 +49,27 @@ public:
     }
     void SetTotal(std::uint64_t bytes) override
     {
-        total = bytes;
-        done = unsent = 0;
-        lastPercent = -1;
+        batch.SetTotal(bytes);
         Send([this, bytes] { dialog.OnTotal(bytes); });
     }
     void Advance(std::uint64_t bytes) override
     {
-        done += bytes;
-        unsent += bytes;
-        const int percent = total == 0 ? 0 : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
-        const std::uint64_t now = SteadyMilliseconds();
-        if (percent != lastPercent || now - lastSent >= kCountInterval) {
-            lastPercent = percent;
-            FlushCount(now);
-        }
+        std::uint64_t step = 0;
+        if (batch.Add(bytes, SteadyMilliseconds(), step))
+            Send([this, step] { dialog.OnAdvance(step); });
     }
 
 private:
     static constexpr std::uint64_t kCountInterval = 200;  // ms
 
-    void FlushCount(std::uint64_t now = SteadyMilliseconds())
+    void FlushCount()
     {
-        if (unsent == 0)
-            return;
-        const std::uint64_t bytes = unsent;
-        unsent = 0;
-        lastSent = now;
-        Send([this, bytes] { dialog.OnAdvance(bytes); });
+        if (const std::uint64_t step = batch.TakeUnsent(SteadyMilliseconds()); step != 0)
+            Send([this, step] { dialog.OnAdvance(step); });
     }
 
     CBuildProgressDlg& dialog;
-    std::uint64_t total = 0, done = 0, unsent = 0;
-    std::uint64_t lastSent = 0;
-    int lastPercent = -1;
+    components::CProgressBatch batch{0, kCountInterval};
 };
 
 std::uint64_t CBuildProgressDlg::SteadyMilliseconds()
@@ -103,7 +79,7 @@ std::uint64_t CBuildProgressDlg::SteadyMilliseconds()
 }
 
 CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBuildProgressModel::Clock ticks)
-    : CDialogBase(kDialog, mainWnd),
+    : CJobDialog(kDialog, mainWnd),
       job(buildJob),
       mainWindow(mainWnd),
       clock(std::move(ticks)),
@@ -111,10 +87,10 @@ CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBui
       sink(std::make_unique<CSink>(*this)),
       relay(new QObject(this))
 {
-    imageName = Numbered(ReadOnlyLine(this), kImageName);
+    imageName = Numbered(components::MakeReadOnlyLine(this), kImageName);
     imageName->setMinimumWidth(FromDialogUnits(220, 0).width());
-    timeLine = Numbered(ReadOnlyLine(this), kTimeLine);
-    statusLine = Numbered(ReadOnlyLine(this), kStatusLine);
+    timeLine = Numbered(components::MakeReadOnlyLine(this), kTimeLine);
+    statusLine = Numbered(components::MakeReadOnlyLine(this), kStatusLine);
     bar = Numbered(new QProgressBar(this), kProgress);
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -252,7 +228,7 @@ void CBuildProgressDlg::OnEnded(bool succeeded)
 {
     if (closing)
         return;
-    if (asking) {
+    if (question.Open()) {
         // The worker was past its last report when Cancel was pressed: end once it is answered.
         pendingEnd = succeeded ? 1 : 0;
         return;
@@ -310,47 +286,19 @@ void CBuildProgressDlg::Resume()
     gate.Resume();
 }
 
-void CBuildProgressDlg::reject()
+void CBuildProgressDlg::AskToStop()
 {
-    if (!running) {
-        CDialogBase::reject();
-        return;
-    }
-    Cancel();
-}
-
-void CBuildProgressDlg::closeEvent(QCloseEvent* event)
-{
-    if (!running) {
-        CDialogBase::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    Cancel();
-}
-
-void CBuildProgressDlg::Cancel()
-{
-    if (asking)
+    if (question.Open())
         return;
     // A pause is the user's: the question neither ends it nor, answered No, lifts it. The clock
     // of a paused job has stopped already.
     const bool wasPaused = model->Paused();
     if (!wasPaused)
         model->AskingToCancel();
-    gate.Pause();
-    asking = true;
-    const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
-                                                           host::Icon::Question, host::Answer::Yes);
-    asking = false;
-    if (answer == host::Answer::Yes) {
+    if (question.Ask(this, gate, components::CStopQuestion::kReallyAbort, wasPaused))
         cancelled = true;
-        gate.Abort();
-        gate.Resume();
-    } else if (!wasPaused) {
+    else if (!wasPaused)
         model->CancelDeclined();
-        gate.Resume();
-    }
     if (pendingEnd >= 0) {
         const bool succeeded = pendingEnd == 1;
         pendingEnd = -1;

@@ -16,7 +16,8 @@
 #include <functional>
 #include <memory>
 
-#include "components/DialogBase.h"
+#include "components/JobDialog.h"
+#include "components/JobProgress.h"
 #include "core/JobGate.h"
 #include "core/JobRunner.h"
 #include "image/BuildJob.h"
@@ -27,7 +28,7 @@ class QPushButton;
 
 namespace image::ui {
 
-class CBuildProgressDlg : public components::CDialogBase {
+class CBuildProgressDlg : public components::CJobDialog {
     Q_OBJECT
 public:
     static constexpr int kDialog = 141;
@@ -54,8 +55,6 @@ public:
     // Whether the worker is running (started and its end not yet handled).
     bool Running() const { return running; }
 
-    void reject() override;
-
 Q_SIGNALS:
     // The main window's status bar is to show text (the job's end: "创建完成！" or "创建失败！").
     void StatusText(const QString& text);
@@ -64,7 +63,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    bool JobRunning() const override { return running; }
+    void AskToStop() override;
 
 private:
     class CSink;
@@ -77,7 +77,6 @@ private:
     void OnEnded(bool succeeded);
     void Pause();
     void Resume();
-    void Cancel();
     void ShowPercent();
     void ShowTimeLine();
 
@@ -93,7 +92,7 @@ private:
     core::CJobRunner worker;
     bool started = false;
     bool running = false;
-    bool asking = false;      // the cancel question is open
+    components::CStopQuestion question;  // the cancel question
     bool cancelled = false;   // the user answered Yes to the cancel question
     bool closing = false;     // the destructor runs: reports are no longer shown
     int pendingEnd = -1;      // the end that arrived while the question was open (0 or 1)
