@@ -65,10 +65,8 @@ CCapacityMeter::CCapacityMeter(std::function<CProjectSizeSnapshot()> snapshotSou
 
 CCapacityMeter::~CCapacityMeter()
 {
-    if (cancel)
-        cancel->store(true);
-    if (worker.joinable())
-        worker.join();
+    gate.Abort();
+    (void)runner.Join();
 }
 
 void CCapacityMeter::SetDisc(int index)
@@ -93,7 +91,7 @@ void CCapacityMeter::Recount()
         return;
     }
     pending = false;
-    if (worker.joinable()) {
+    if (runner.Started()) {
         again = true;
         return;
     }
@@ -109,30 +107,34 @@ void CCapacityMeter::RecountIfPending()
 void CCapacityMeter::Start()
 {
     // The snapshot is a copy: the worker never sees the tree, which the user goes on editing.
-    auto taken = std::make_shared<CProjectSizeSnapshot>(snapshot());
-    cancel = std::make_shared<std::atomic<bool>>(false);
-    worker = std::thread([this, taken, stop = cancel] {
-        const std::uint64_t bytes = CountProjectBytes(*taken, *stop);
-        if (stop->load())
-            return;
-        // Queued: handled on the user's thread, or dropped when the meter is gone by then (the
-        // destructor waits for this thread before the object goes).
-        QMetaObject::invokeMethod(this, [this, bytes] { Finished(bytes); }, Qt::QueuedConnection);
-    });
+    (void)runner.Start(
+        [this, taken = snapshot()] {
+            countedBytes = CountProjectBytes(taken, gate);
+            return !gate.Aborted();
+        },
+        [this](bool) {
+            if (gate.Aborted())
+                return;  // the meter is going
+            // Queued: handled on the user's thread, or dropped when the meter is gone by then (the
+            // destructor waits for this thread before the object goes).
+            QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
+        });
     Show();
 }
 
-void CCapacityMeter::Finished(std::uint64_t bytes)
+void CCapacityMeter::Finished()
 {
-    if (worker.joinable())
-        worker.join();
+    const bool complete = runner.Join();
     if (again) {
         // The project changed meanwhile: this count is out of date already.
         again = false;
         Recount();
         return;
     }
-    projectBytes = bytes;
+    // A count that failed on the way (out of memory) leaves the last one standing.
+    if (!complete)
+        return;
+    projectBytes = countedBytes;
     counted = true;
     Show();
     Q_EMIT Counted();

@@ -8,13 +8,12 @@
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <thread>
 
 #include "app/ProjectSize.h"
+#include "core/JobGate.h"
+#include "core/JobRunner.h"
 
 class QComboBox;
 class QProgressBar;
@@ -51,7 +50,7 @@ public:
     void Recount();
     void RecountIfPending();
 
-    bool Counting() const { return worker.joinable(); }
+    bool Counting() const { return runner.Started(); }
     bool HasCount() const { return counted; }
     std::uint64_t ProjectBytes() const { return projectBytes; }
     int Disc() const { return disc; }
@@ -69,15 +68,16 @@ Q_SIGNALS:
 
 private:
     void Start();
-    void Finished(std::uint64_t bytes);
+    void Finished();
     void Show();
 
     std::function<CProjectSizeSnapshot()> snapshot;
     std::function<bool()> mayRead;
     QProgressBar* bar;
     QComboBox* choice;
-    std::thread worker;
-    std::shared_ptr<std::atomic<bool>> cancel;
+    core::CJobGate gate;      // aborted only when the meter goes
+    core::CJobRunner runner;  // after the gate: it waits for the count before the gate goes
+    std::uint64_t countedBytes = 0;  // the count's result: written by its worker, read after the join
     bool again = false;    // the project changed while a count ran
     bool pending = false;  // the project changed while the tree could not be read
     bool counted = false;

@@ -55,7 +55,7 @@ bool Excluded(const CProjectSizeSnapshot& rules, const platform::CDirEntry& entr
 
 struct CDiskCount {
     const CProjectSizeSnapshot& rules;
-    const std::atomic<bool>& cancel;
+    const core::CJobGate& gate;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     std::uint64_t sectors = 0;
     std::uint64_t pathTableBytes = 0;
@@ -66,7 +66,7 @@ struct CDiskCount {
     {
         std::vector<std::string> pending{top.sourcePath};
         bool first = true;
-        while (!pending.empty() && !cancel.load(std::memory_order_relaxed)) {
+        while (!pending.empty() && !gate.Aborted()) {
             const std::string path = std::move(pending.back());
             pending.pop_back();
             platform::CFileError error;
@@ -78,7 +78,7 @@ struct CDiskCount {
                 path,
                 [&](const platform::CDirEntry& entry) {
                     if (Excluded(rules, entry))
-                        return !cancel.load(std::memory_order_relaxed);
+                        return !gate.Aborted();
                     extent += RecordBytes(entry.name.size());
                     if (entry.isDirectory) {
                         pathTableBytes += PathEntryBytes(entry.name.size());
@@ -86,7 +86,7 @@ struct CDiskCount {
                     } else {
                         sectors += SectorsOf(entry.size);
                     }
-                    return !cancel.load(std::memory_order_relaxed);
+                    return !gate.Aborted();
                 },
                 error, &identity);
             // A directory that cannot be listed is still written, with what the tree holds in it.
@@ -145,12 +145,12 @@ CProjectSizeSnapshot TakeProjectSizeSnapshot(const core::CDiscTreeX& tree)
     return snapshot;
 }
 
-std::uint64_t CountProjectBytes(const CProjectSizeSnapshot& snapshot, const std::atomic<bool>& cancel)
+std::uint64_t CountProjectBytes(const CProjectSizeSnapshot& snapshot, const core::CJobGate& gate)
 {
-    CDiskCount count{snapshot, cancel, {}, 0, 0};
+    CDiskCount count{snapshot, gate, {}, 0, 0};
     for (const CUnreadDirectory& directory : snapshot.unreadDirectories)
         count.Directory(directory);
-    if (cancel.load())
+    if (gate.Aborted())
         return 0;
     return (snapshot.sectors + count.sectors + 2 * SectorsOf(count.pathTableBytes)) * kSectorBytes;
 }

@@ -8,10 +8,11 @@
 // The size is the image's: every file takes whole 2048-byte sectors, every directory its records'
 // sectors, and the volume its system area, descriptors and path tables.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/JobGate.h"
 
 namespace core {
 class CDiscTreeX;
@@ -35,9 +36,9 @@ struct CProjectSizeSnapshot {
 CProjectSizeSnapshot TakeProjectSizeSnapshot(const core::CDiscTreeX& tree);
 
 // Any thread: the snapshot's sectors plus those of the unread directories on the disk, in bytes.
-// Stops early (and returns 0) once cancel is set. Directories that cannot be listed add nothing,
+// Stops early (and returns 0) once gate is aborted. Directories that cannot be listed add nothing,
 // as in a build that skips them; a directory reached again through a link is counted once.
-std::uint64_t CountProjectBytes(const CProjectSizeSnapshot& snapshot, const std::atomic<bool>& cancel);
+std::uint64_t CountProjectBytes(const CProjectSizeSnapshot& snapshot, const core::CJobGate& gate);
 
 inline constexpr std::uint64_t kSectorBytes = 2048;
 
