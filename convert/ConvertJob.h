@@ -46,7 +46,7 @@ public:
 // the target its file (a new one, or the source's shared), converts, and closes both files. A new
 // target is deleted when the conversion failed. True when the conversion succeeded; every failure
 // has been told through the engines' host.
-bool ConvertThreadProc(CConvertJob& job);
+[[nodiscard]] bool ConvertThreadProc(CConvertJob& job);
 
 // Runs conversions one at a time, on a worker thread (Start, then Finish once onEnded has been
 // called) or on the caller's thread (Run). Used from its owner's thread; Pause, Resume and Abort
@@ -64,12 +64,12 @@ public:
 
     // Starts job on a worker thread; onEnded(result) is called on the worker when it has ended, and
     // the owner then calls Finish on its own thread. False (untold) when a conversion runs already.
-    bool Start(std::unique_ptr<CConvertJob> job, std::function<void(bool)> onEnded);
+    [[nodiscard]] bool Start(std::unique_ptr<CConvertJob> job, std::function<void(bool)> onEnded);
     // Joins the worker, applies the end-of-job rules and destroys the job. The result: the
     // conversion and, in place, the rename succeeded. False when nothing was started.
-    bool Finish();
+    [[nodiscard]] bool Finish();
     // Runs job on this thread and finishes it.
-    bool Run(std::unique_ptr<CConvertJob> job);
+    [[nodiscard]] bool Run(std::unique_ptr<CConvertJob> job);
 
     bool Running() const { return job != nullptr; }
     // While a conversion runs: it waits at its next step until Resume (as while the cancel question is open).
@@ -82,7 +82,7 @@ public:
     void AbortFromSignal() noexcept;
 
 private:
-    bool EndJob(bool converted);
+    [[nodiscard]] bool EndJob(bool converted);
 
     host::IHost& host;
     std::unique_ptr<CConvertJob> job;

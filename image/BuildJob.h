@@ -28,7 +28,7 @@ struct CBuildJob {
 // and returns the result. progress receives the job's texts and counts; every report is also a
 // checkpoint of the engine's gate (job.engine->Gate()), so a pause holds the worker within one
 // chunk and an abort releases it.
-bool BuildThreadProc(CBuildJob& job, host::IProgressSink& progress);
+[[nodiscard]] bool BuildThreadProc(CBuildJob& job, host::IProgressSink& progress);
 
 // What the progress dialog shows, computed from the job's reports and the user's actions. Times
 // come from the clock given (milliseconds), so tests can drive them.

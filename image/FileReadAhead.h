@@ -53,7 +53,7 @@ public:
 
     // The bytes of item when it is the next file in order and it read as expected (exactly its
     // recorded size); false otherwise (data then holds nothing), and the writer reads it itself.
-    bool Take(std::uint32_t item, CBlock& data);
+    [[nodiscard]] bool Take(std::uint32_t item, CBlock& data);
 
     // The most bytes held at once by files read but not yet taken (for tests).
     std::size_t PeakBytesAhead() const;

@@ -46,23 +46,23 @@ public:
     // Before the layout, with Rock Ridge and keepSymlinks: every item whose source is a symbolic
     // link becomes an empty file that the Rock Ridge entries record as the link; what the tree
     // read through a linked directory leaves it. False (told) when the tree could not be changed.
-    bool TakeLinks();
+    [[nodiscard]] bool TakeLinks();
     // Descriptors between the primary one and the terminator.
     std::uint32_t ExtraDescriptors() const { return options.joliet ? 1 : 0; }
     // After the engine's AssignExtents: sizes the primary directories with their Rock Ridge
     // entries, lays out the Joliet tree and the continuation areas, and moves the engine's
     // directory and file sectors to make room. False (untold) when out of memory.
-    bool Layout();
+    [[nodiscard]] bool Layout();
     // The build's dates in the primary descriptor at d, and the descriptors after it up to the
     // terminator, which is written with them. d has room for all of them.
-    bool WriteDescriptors(std::uint8_t* d);
-    bool WritePathTables();
+    [[nodiscard]] bool WriteDescriptors(std::uint8_t* d);
+    [[nodiscard]] bool WritePathTables();
     // A primary directory with its records' system use fields.
-    bool WritePrimaryDirectory(std::uint32_t index);
+    [[nodiscard]] bool WritePrimaryDirectory(std::uint32_t index);
     // Joliet's directories, after the primary tree.
-    bool WriteOwnSectors();
+    [[nodiscard]] bool WriteOwnSectors();
     // Writes to the image (failures told); counted bytes go to the progress count.
-    bool Write(std::uint64_t at, const std::uint8_t* data, std::size_t n, bool counted);
+    [[nodiscard]] bool Write(std::uint64_t at, const std::uint8_t* data, std::size_t n, bool counted);
 
 private:
     struct CItem {
@@ -77,13 +77,13 @@ private:
         CPosixAttributes attributes;
     };
 
-    bool LayoutRockRidge();
-    bool LayoutJoliet();
+    [[nodiscard]] bool LayoutRockRidge();
+    [[nodiscard]] bool LayoutJoliet();
     void ReadAttributes(std::uint32_t index, std::uint32_t subdirectories);
     std::vector<std::string> EntriesOf(std::uint32_t index, bool withName) const;
     std::string FullName(std::uint32_t index) const;
     std::uint8_t FlagsOf(std::uint32_t index) const;
-    bool WriteJolietDirectory(std::uint32_t index);
+    [[nodiscard]] bool WriteJolietDirectory(std::uint32_t index);
     std::uint32_t PathTableSectors() const;
 
     CZintra& engine;
