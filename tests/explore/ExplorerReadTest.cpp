@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/CodePage.h"
 #include "tests/explore/ImageFixture.h"
 
@@ -96,6 +98,9 @@ TEST_F(ExplorerRead, OldVcdHeaderIsWrittenAnewOnlyWhenSaved)
         EXPECT_EQ(after[100], mark == 22 ? 0 : 0x55);
         EXPECT_EQ(after[4878], mark == 22 ? 0 : mark);
         EXPECT_EQ(std::string(after.begin() + 48, after.begin() + 51), "LBL");
+        if (mark == 22) {  // written anew: byte for byte the header the builder wrote
+            EXPECT_TRUE(std::equal(vcd.begin(), vcd.begin() + 32768, after.begin()));
+        }
     }
 }
 
