@@ -35,14 +35,14 @@ namespace Descriptor = VolumeDescriptor;
 // The volume's sectors as the source stores them, read for the walk below; no sector beyond the file.
 struct CVolumeReader {
     platform::IFile& file;
-    std::uint64_t dataStart, length;
-    std::uint32_t sectorSize, userDataOffset;
+    CVolumeGeometry geometry;
+    std::uint64_t length;
 
     bool Read(std::uint64_t sector, std::uint8_t* out) const
     {
         if (sector < kFirstVolumeSector)
             return false;
-        const std::uint64_t at = dataStart + (sector - kFirstVolumeSector) * sectorSize + userDataOffset;
+        const std::uint64_t at = geometry.DataOffset(sector);
         std::size_t got = 0;
         platform::CFileError error;
         return at + kSectorBytes <= length && file.ReadAt(at, {out, kSectorBytes}, got, error) && got == kSectorBytes;
@@ -194,7 +194,7 @@ bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* pr
     // Readers show files whose sectors lie beyond the volume size the descriptor records: they
     // move as well, as far as the file holds them.
     const std::uint64_t storedSectors = (length - source.dataStart) / source.sectorSize;
-    const std::uint64_t named = NamedVolumeEnd({file, source.dataStart, length, source.sectorSize, source.userDataOffset});
+    const std::uint64_t named = NamedVolumeEnd({file, source.Geometry(), length});
     const std::uint64_t sectors = std::min(
         std::max<std::uint64_t>(source.dataSize / kSectorBytes, named > kFirstVolumeSector ? named - kFirstVolumeSector : 0),
         storedSectors);

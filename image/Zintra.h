@@ -48,11 +48,8 @@ struct CVolumeGeometry {
     std::uint32_t firstFileSector = 0; // the first sector of file data, when Build laid it out
 
     // The file offset of stored sector n (n >= 16), and of its first data byte.
-    std::uint64_t StoredOffset(std::uint32_t sector) const
-    {
-        return dataStart + (std::uint64_t(sector) - kFirstVolumeSector) * sectorSize;
-    }
-    std::uint64_t DataOffset(std::uint32_t sector) const { return StoredOffset(sector) + userDataOffset; }
+    std::uint64_t StoredOffset(std::uint64_t sector) const { return dataStart + (sector - kFirstVolumeSector) * sectorSize; }
+    std::uint64_t DataOffset(std::uint64_t sector) const { return StoredOffset(sector) + userDataOffset; }
 };
 
 class CZintra {
@@ -184,10 +181,7 @@ protected:
     // The sector of the type M path table, after the descriptors.
     std::uint32_t PathTableSector() const;
     // File offset of the first data byte of volume sector n.
-    std::uint64_t SectorOffset(std::uint64_t sector) const
-    {
-        return dataStart + (sector - kFirstVolumeSector) * sectorSize + userDataOffset;
-    }
+    std::uint64_t SectorOffset(std::uint64_t sector) const { return Geometry().DataOffset(sector); }
     // Writes to the image at offset; a failure is told naming imagePath with the error icon.
     [[nodiscard]] bool WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void ReportImageError(platform::CFileError error);
