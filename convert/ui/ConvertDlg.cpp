@@ -23,6 +23,7 @@
 #include "components/IconComboBox.h"
 #include "components/JobProgress.h"
 #include "components/QtText.h"
+#include "components/RelayedProgress.h"
 #include "res/Captions.h"
 #include "res/ui/Images.h"
 
@@ -79,45 +80,19 @@ bool StopsOnlyAtItsEnd(const convert::CConvertJob& job)
 
 }  // namespace
 
-// The worker's side: each report waits until the dialog has shown it; counts are gathered on the
-// worker and handed over only when the whole percentage changes, which is all the dialog shows.
-class CConvertDlg::CSink : public host::IProgressSink {
-public:
-    explicit CSink(CConvertDlg& owner) : dialog(owner) {}
-
-    template <class F>
-    void Send(F&& call)
-    {
-        QMetaObject::invokeMethod(dialog.relay, std::forward<F>(call), Qt::BlockingQueuedConnection);
-    }
-
-    void SetJobText(std::uint32_t) override {}
-    void SetJobText(std::string_view) override {}
-    void SetTotal(std::uint64_t bytes) override
-    {
-        batch.SetTotal(bytes);
-        Send([this, bytes] { dialog.OnTotal(bytes); });
-    }
-    void Advance(std::uint64_t bytes) override
-    {
-        std::uint64_t step = 0;
-        if (batch.Add(bytes, 0, step))
-            Send([this, step] { dialog.OnAdvance(step); });
-    }
-
-private:
-    CConvertDlg& dialog;
-    components::CProgressBatch batch{kNoTotalPercent, 0};  // no time line: percentages only
-};
-
 CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
     : CJobDialog(kDialog, owner),
       host(hostRef),
       converter(hostRef),
-      sink(std::make_unique<CSink>(*this)),
       relay(new QObject(this)),
       askLater(new QTimer(this))
 {
+    // The dialog shows percentages only: counts are handed over when the whole percentage changes.
+    sink = std::make_unique<components::CRelayedProgress>(
+        relay,
+        components::CRelayedProgress::CReceivers{{}, [this](std::uint64_t bytes) { OnTotal(bytes); },
+                                                 [this](std::uint64_t bytes) { OnAdvance(bytes); }},
+        kNoTotalPercent, 0);
     askLater->setSingleShot(true);
     askLater->setInterval(0);
     connect(askLater, &QTimer::timeout, this, [this] {

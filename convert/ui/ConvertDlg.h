@@ -36,6 +36,7 @@ class QToolButton;
 
 namespace components {
 class CIconComboBox;
+class CRelayedProgress;
 }
 
 namespace convert::ui {
@@ -99,8 +100,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class CSink;
-
     void FillTypes(components::CIconComboBox* combo);
     const image::CImageType* TypeOf(const components::CIconComboBox* combo) const;
     // name normalised with row: without its image extensions, then "." and the row's extension
@@ -126,7 +125,7 @@ private:
     host::IHost& host;
     const image::CImageTypeList types;
     convert::CConverter converter;
-    std::unique_ptr<CSink> sink;
+    std::unique_ptr<components::CRelayedProgress> sink;  // the worker's reports
     QObject* relay;  // receives the worker's calls, so they pass by themselves when the dialog goes
     QTimer* askLater;  // the cancel question that waited for the worker's total
     convert::CConvertJob* job = nullptr;  // the running job (the converter owns it)

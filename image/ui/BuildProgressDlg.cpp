@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "components/QtText.h"
+#include "components/RelayedProgress.h"
 
 namespace image::ui {
 
@@ -22,55 +23,10 @@ constexpr std::uint32_t kPausedText = 62002;   // "已暂停。单击“继续�
 
 }  // namespace
 
-// The worker's side: each report waits until the dialog has shown it, so texts passed by view
-// stay valid, and the gate right after it then holds the worker when the user paused meanwhile.
-// Counts are gathered on the worker and handed over only when the whole percentage changes or a
-// fifth of a second has passed: the dialog shows nothing finer, and a hand-over per file would cost
-// the build more than its own work on a tree of small files.
-class CBuildProgressDlg::CSink : public host::IProgressSink {
-public:
-    explicit CSink(CBuildProgressDlg& owner) : dialog(owner) {}
-
-    template <class F>
-    void Send(F&& call)
-    {
-        QMetaObject::invokeMethod(dialog.relay, std::forward<F>(call), Qt::BlockingQueuedConnection);
-    }
-
-    void SetJobText(std::uint32_t id) override
-    {
-        FlushCount();
-        Send([this, id] { dialog.OnJobText(components::Text(id)); });
-    }
-    void SetJobText(std::string_view text) override
-    {
-        FlushCount();
-        Send([this, text] { dialog.OnJobText(components::FromSystem(text)); });
-    }
-    void SetTotal(std::uint64_t bytes) override
-    {
-        batch.SetTotal(bytes);
-        Send([this, bytes] { dialog.OnTotal(bytes); });
-    }
-    void Advance(std::uint64_t bytes) override
-    {
-        std::uint64_t step = 0;
-        if (batch.Add(bytes, SteadyMilliseconds(), step))
-            Send([this, step] { dialog.OnAdvance(step); });
-    }
-
-private:
-    static constexpr std::uint64_t kCountInterval = 200;  // ms
-
-    void FlushCount()
-    {
-        if (const std::uint64_t step = batch.TakeUnsent(SteadyMilliseconds()); step != 0)
-            Send([this, step] { dialog.OnAdvance(step); });
-    }
-
-    CBuildProgressDlg& dialog;
-    components::CProgressBatch batch{0, kCountInterval};
-};
+// Counts are handed over when the whole percentage changes or a fifth of a second has passed: the
+// dialog shows nothing finer, and a hand-over per file would cost the build more than its own work
+// on a tree of small files.
+constexpr std::uint64_t kCountInterval = 200;  // ms
 
 std::uint64_t CBuildProgressDlg::SteadyMilliseconds()
 {
@@ -84,9 +40,14 @@ CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBui
       mainWindow(mainWnd),
       clock(std::move(ticks)),
       gate(buildJob.engine->Gate()),
-      sink(std::make_unique<CSink>(*this)),
       relay(new QObject(this))
 {
+    sink = std::make_unique<components::CRelayedProgress>(
+        relay,
+        components::CRelayedProgress::CReceivers{[this](const QString& text) { OnJobText(text); },
+                                                 [this](std::uint64_t bytes) { OnTotal(bytes); },
+                                                 [this](std::uint64_t bytes) { OnAdvance(bytes); }},
+        0, kCountInterval);
     imageName = Numbered(components::MakeReadOnlyLine(this), kImageName);
     imageName->setMinimumWidth(FromDialogUnits(220, 0).width());
     timeLine = Numbered(components::MakeReadOnlyLine(this), kTimeLine);

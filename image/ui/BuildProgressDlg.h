@@ -26,6 +26,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace components {
+class CRelayedProgress;
+}
+
 namespace image::ui {
 
 class CBuildProgressDlg : public components::CJobDialog {
@@ -67,8 +71,6 @@ protected:
     void AskToStop() override;
 
 private:
-    class CSink;
-
     void Start();
     void OnStarted();
     void OnJobText(const QString& text);
@@ -85,7 +87,7 @@ private:
     CBuildProgressModel::Clock clock;
     std::unique_ptr<CBuildProgressModel> model;
     core::CJobGate& gate;  // the engine's: the job pauses and stops through it
-    std::unique_ptr<CSink> sink;
+    std::unique_ptr<components::CRelayedProgress> sink;  // the worker's reports
     // The worker's calls are delivered to this object, so they can be let through by themselves
     // when the dialog goes away under a running job.
     QObject* relay;

@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "components/JobProgress.h"
 #include "components/MessageBox.h"
 #include "components/QtText.h"
+#include "components/RelayedProgress.h"
 
 namespace {
 constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
@@ -152,6 +154,41 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.asked, 2);
+    }
+
+    // The worker's reports reach the window's thread in their order: a count still waiting goes
+    // before the text that follows it, and a sink without a text receiver drops texts.
+    void RelayedReportsArriveInOrder()
+    {
+        QObject relay;
+        QStringList seen;
+        const components::CRelayedProgress::CReceivers receivers{
+            [&](const QString& text) { seen << QStringLiteral("text ") + text; },
+            [&](std::uint64_t bytes) { seen << QStringLiteral("total %1").arg(bytes); },
+            [&](std::uint64_t bytes) { seen << QStringLiteral("advance %1").arg(bytes); }};
+        components::CRelayedProgress sink(&relay, receivers, 0, 1000000);
+        components::CRelayedProgress quiet(&relay, {{}, receivers.total, receivers.advance}, 100, 0);
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            sink.SetTotal(1000);
+            sink.Advance(5);
+            sink.Advance(1);  // waits: still 0 %
+            sink.SetJobText(components::CStopQuestion::kReallyAbort);
+            sink.SetJobText(std::string_view("A.TXT"));
+            quiet.SetJobText(std::string_view("B.TXT"));
+            quiet.SetTotal(0);
+            quiet.Advance(0);
+            ended = true;
+            QMetaObject::invokeMethod(&relay, [] {}, Qt::QueuedConnection);
+        });
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worker.join();
+        QCOMPARE(seen, (QStringList{QStringLiteral("total 1000"), QStringLiteral("advance 5"),
+                                    QStringLiteral("advance 1"),
+                                    QStringLiteral("text ") + components::Text(components::CStopQuestion::kReallyAbort),
+                                    QStringLiteral("text A.TXT"), QStringLiteral("total 0"),
+                                    QStringLiteral("advance 0")}));
     }
 
     void ReadOnlyLineTakesNoFocus()
