@@ -142,6 +142,14 @@ void CVolumeNames::ReadJoliet(std::uint32_t extent, std::uint32_t sectorsOfPrima
 
 std::uint64_t CVolumeNames::Signature(std::uint32_t extent)
 {
+    // Entries naming one extent (however many: a damaged image may have thousands) read it once.
+    if (const auto known = signatures.find(extent); known != signatures.end())
+        return known->second;
+    return signatures[extent] = ReadSignature(extent);
+}
+
+std::uint64_t CVolumeNames::ReadSignature(std::uint32_t extent)
+{
     std::vector<std::uint8_t> sector(kSector);
     if (extent < 16 || !read(extent, sector.data()))
         return 0;
@@ -178,14 +186,11 @@ CVolumeNames::CEntry* CVolumeNames::Partner(const std::uint8_t* record)
     for (CEntry& entry : entries) {
         if (!entry.directory || entry.taken)
             continue;
-        if (!entry.signed_) {
-            entry.signature = Signature(entry.extent);
-            entry.signed_ = true;
-        }
-        if (entry.signature == own && own != 0)
+        const std::uint64_t theirs = Signature(entry.extent);
+        if (theirs == own && own != 0)
             return &entry;
         // Directories without a file of their own are known by nothing else: they pair in order.
-        if (own == 0 && entry.signature == 0 && !empty)
+        if (own == 0 && theirs == 0 && !empty)
             empty = &entry;
     }
     return empty;

@@ -57,12 +57,11 @@ private:
         std::size_t at = 0;
         bool directory = false;
         bool taken = false;
-        std::uint64_t signature = 0;
-        bool signed_ = false;
     };
     void ReadJoliet(std::uint32_t extent, std::uint32_t sectorsOfPrimary);
     // The lowest (extent, size) of a non-empty file in the first sectors of the directory at extent; 0: none.
     std::uint64_t Signature(std::uint32_t extent);
+    std::uint64_t ReadSignature(std::uint32_t extent);
     CEntry* Partner(const std::uint8_t* record);
     void Take(CEntry& entry, core::CDiscItem& item, core::CExplorerFields& fields);
 
@@ -70,6 +69,7 @@ private:
     int skip = -1;
     std::vector<CEntry> entries;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> filesByKey;
+    std::unordered_map<std::uint32_t, std::uint64_t> signatures;  // by directory extent
 };
 
 }  // namespace explore

@@ -200,6 +200,24 @@ TEST(VolumeNames, JolietEntriesPairByWhatTheyName)
     }
 }
 
+// Many entries naming one directory (damage) cost its sectors once, not once each.
+TEST(VolumeNames, EntriesNamingOneDirectoryReadItOnce)
+{
+    CVolume volume;
+    volume.Directory(50, {Record(Ucs2("only"), 52, 2048, true)});
+    volume.Directory(52, {Record(Ucs2("x"), 70, 10, false)});
+    volume.Directory(31, {Record(Text("X"), 71, 10, false)});
+    explore::CVolumeNames names(volume.Reader(), 50, -1, 1);
+    const Bytes shared = Record(Text("D"), 31, 2048, true);
+    volume.reads = 0;
+    for (int i = 0; i < 1000; ++i) {
+        core::CDiscItem item{};
+        core::CExplorerFields fields;
+        names.Apply(shared.data(), item, fields);
+    }
+    EXPECT_LE(volume.reads, 2);
+}
+
 // A supplementary descriptor whose root is the primary root itself gives no names of its own.
 TEST(VolumeNames, AJolietTreeThatIsThePrimaryOneNamesNothing)
 {
