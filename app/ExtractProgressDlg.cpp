@@ -205,8 +205,11 @@ CExtractProgressDlg::COutcome CExtractProgressDlg::Run(QWidget* owner, const Job
             ended.store(true);
             QMetaObject::invokeMethod(&relay, [] {}, Qt::QueuedConnection);
         });
-    if (!started)
+    if (!started) {
+        // No thread to be had: the job runs here, without its dialog, rather than not at all.
+        outcome.result = core::RunWalled([&] { return job(dialog.gate, dialog.progress); });
         return outcome;
+    }
     const int delay = ShowDelay();
     if (delay > 0) {
         QTimer::singleShot(delay, &relay, [&due] { due = true; });
