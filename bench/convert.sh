@@ -12,6 +12,7 @@
 #   BENCH_DIR    cache of trees and results   (default /tmp/zintrax-bench)
 #   MAKE_TREE    the tree generator           (default /work/shared/tools/make-tree.py)
 #   RUNS, WARMUP hyperfine runs per command   (default 10 and 1)
+#   BEFORE       an older zintrax-cli, timed on the ISO->VCD conversion in the same run (optional)
 set -euo pipefail
 
 cli=${ZINTRAX_CLI:-/work/main/build/cli/zintrax-cli}
@@ -73,6 +74,8 @@ EOF
     rm -f "$work/cooked.iso"
     cp "$bench/trees/big.done" "$mark"
 fi
+# A plain ISO source as well: into a new VCD the volume keeps its offset and the page alignment.
+[ -f "$work/source.iso" ] || "$cli" convert -q "$work/source.fcd" "$work/source.iso"
 size=$(stat -c %s "$work/source.fcd")
 echo "== source.fcd: $size bytes; raw.bin: $(stat -c %s "$work/raw.bin") bytes"
 
@@ -84,10 +87,20 @@ back() { printf 'sh -c "{ [ -f %s ] && mv %s %s || true; }; sync"' "$(q "$2")" "
 # equal headers are not lost in the shell's start-up; what needs one starts it itself.
 fresh="sh -c \"rm -f $(q "$out"); sync\""
 
+fresh_vcd="sh -c \"rm -f $(q "$work/out.vcd"); sync\""
+before_run=()
+if [ -n "${BEFORE:-}" ]; then
+    before_run=(--command-name "convert ISO->VCD, before" --prepare "$fresh_vcd"
+                "$(q "$BEFORE") convert -q $(q "$work/source.iso") $(q "$work/out.vcd")")
+fi
+
 json="$bench/results/convert.json"
 hyperfine -N --runs "$runs" --warmup "$warmup" --style basic --export-json "$json" \
     --command-name "dd bs=128k" --prepare "$fresh" \
     "dd if=$(q "$work/source.fcd") of=$(q "$out") bs=128k status=none" \
+    --command-name "convert ISO->VCD" --prepare "$fresh_vcd" \
+    "$cli_q convert -q $(q "$work/source.iso") $(q "$work/out.vcd")" \
+    "${before_run[@]}" \
     --command-name "dd bs=128k, shifted as FCD->ISO" --prepare "$fresh" \
     "dd if=$(q "$work/source.fcd") of=$(q "$out") bs=128k iflag=skip_bytes skip=512 oflag=seek_bytes seek=32768 status=none" \
     --command-name "convert FCD->ISO" --prepare "$fresh" \
@@ -102,7 +115,7 @@ hyperfine -N --runs "$runs" --warmup "$warmup" --style basic --export-json "$jso
     "$cli_q convert -q --in-place $(q "$work/small.vcd") $(q "$work/small.vdi")" \
     --command-name "in place FCD->ISO->FCD" --prepare sync \
     "sh -c \"$cli_q convert -q --in-place $(q "$work/source.fcd") $(q "$work/moved.iso") && $cli_q convert -q --in-place $(q "$work/moved.iso") $(q "$work/source.fcd")\""
-rm -f "$out"
+rm -f "$out" "$work/out.vcd"
 for pair in "equal.vcd equal.vdi" "small.vcd small.vdi"; do
     set -- $pair
     [ -f "$work/$2" ] && mv "$work/$2" "$work/$1"

@@ -30,9 +30,11 @@ constexpr std::uint32_t kDirectoryNotCreatedText = 61347;
 constexpr std::uint32_t kExtractingText = 61373;
 constexpr std::uint32_t kDamagedText = 61970;
 constexpr std::uint32_t kNamesakeText = 61980;
-// Writer threads of one extraction: creating files is mostly the file system's work, and most of
-// it runs in parallel on a local disk up to about this many threads.
-constexpr unsigned kWriterThreads = 8;
+// Writer threads of one extraction: creating files is mostly the file system's work, which runs
+// in parallel on a local disk; past about this many threads the threads mostly wait for each
+// other's directory locks (measured on ext4: 2, 3, 4, 6, 8 threads took 629, 519, 484, 494 and
+// 545 ms for 20,000 files; writing them all on the walking thread took 861 ms).
+constexpr unsigned kWriterThreads = 4;
 
 // A directory handle, shared by the walk and the queued files that are written into it.
 using Folder = std::shared_ptr<platform::IDirectory>;
