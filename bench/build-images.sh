@@ -88,7 +88,7 @@ for preset in "${presets[@]}"; do
     commands=("$(q "$cli") mkimage -q $flags -o $(q "$out") $(q "$tree")"
               "$(q "$copylimit") $(q "$tree") $(q "$out")"
               "find $(q "$tree") -type f -print0 | xargs -0 -P 8 -n 512 cat >/dev/null"
-              "head -c $tree_bytes /dev/zero >$(q "$out")")
+              "dd if=/dev/zero of=$(q "$out") bs=1M count=$tree_bytes iflag=count_bytes status=none")
     if [[ " $peers " == *" xorriso "* ]] && command -v xorriso >/dev/null; then
         names+=(xorriso); commands+=("xorriso -as mkisofs -quiet $flags -o $(q "$out") $(q "$tree")")
     fi
@@ -109,7 +109,7 @@ for preset in "${presets[@]}"; do
     : >"$memory"
     for i in "${!names[@]}"; do
         rm -f "$out"
-        case ${names[$i]} in read-limit | write-limit) continue ;; esac  # pipelines and shell redirections
+        case ${names[$i]} in read-limit | write-limit) continue ;; esac  # the floors: no image, no memory to speak of
         kib=$(eval "peak_kib ${commands[$i]}") || die "${names[$i]} failed"
         bytes=$(stat -c %s "$out")
         printf '%s\t%s\t%s\n' "${names[$i]}" "$kib" "$bytes" >>"$memory"
