@@ -27,6 +27,11 @@ constexpr std::uint64_t SectorBytesFor(std::uint64_t bytes)
     return core::RoundUp(bytes, kSectorBytes);
 }
 
+// This system's volumes: the primary descriptor in the first volume sector, then the set terminator
+// (after the supplementary descriptors when there are), then the path tables.
+inline constexpr std::uint32_t kPrimaryDescriptorSector = kFirstVolumeSector;
+inline constexpr std::uint32_t kPathTableSector = kPrimaryDescriptorSector + 2;  // without supplementary ones
+
 // A volume descriptor (ECMA-119 8): the primary one (8.4), a supplementary one (8.5, Joliet's) and
 // the set terminator (8.3) share their first seven bytes.
 namespace VolumeDescriptor {

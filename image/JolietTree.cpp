@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/Bytes.h"
+#include "image/Iso9660.h"
 #include "image/RockRidge.h"
 #include "platform/CodePage.h"
 
@@ -155,41 +157,43 @@ std::u16string LabelOf(std::string_view systemLabel)
 
 void PutSupplementaryDescriptor(std::uint8_t* d, const CDescriptorFields& f)
 {
-    d[0] = 2;
-    std::memcpy(d + 1, "CD001", 5);
-    d[6] = 1;
-    PutIdentifier(d + 8, 32, u"ZintraX By QMQ47");
-    PutIdentifier(d + 40, 32, LabelOf(f.label));
-    core::PutBoth32(core::At<8>(d + 80), f.totalSectors);
-    std::memcpy(d + 88, "%/E", 3);  // UCS-2 level 3
-    core::PutBoth16(core::At<4>(d + 120), 1);
-    core::PutBoth16(core::At<4>(d + 124), 1);
-    core::PutBoth16(core::At<4>(d + 128), 2048);
-    core::PutBoth32(core::At<8>(d + 132), f.pathTableSize);
-    core::PutLe32(core::At<4>(d + 140), f.pathTableL);
-    core::PutBe32(core::At<4>(d + 148), f.pathTableM);
-    std::uint8_t* root = d + 156;
-    root[0] = 34;
-    core::PutBoth32(core::At<8>(root + 2), f.rootExtent);
-    core::PutBoth32(core::At<8>(root + 10), f.rootSize);
-    rr::PutRecordingTime(root + 18, f.created);
-    root[25] = 2;
-    core::PutBoth16(core::At<4>(root + 28), 1);
-    root[32] = 1;
-    // Volume set, publisher, data preparer and application (128 bytes each), copyright, abstract
-    // and bibliographic files (37 each).
-    std::size_t at = 190;
-    for (std::size_t n : {128, 128, 128, 128, 37, 37, 37}) {
-        PutIdentifier(d + at, n, {});
-        at += n;
-    }
-    rr::PutVolumeTime(d + 813, f.created);
-    rr::PutVolumeTime(d + 830, f.created);
-    for (std::size_t date : {847, 864}) {
+    namespace Descriptor = VolumeDescriptor;
+    namespace Record = DirectoryRecord;
+    d[Descriptor::kType] = Descriptor::kSupplementary;
+    std::memcpy(d + Descriptor::kStandardId, Descriptor::kStandardIdentifier.data(), Descriptor::kStandardIdentifier.size());
+    d[Descriptor::kVersion] = Descriptor::kDescriptorVersion;
+    PutIdentifier(d + Descriptor::kSystemId, Descriptor::kIdentifierField, u"ZintraX By QMQ47");
+    PutIdentifier(d + Descriptor::kVolumeId, Descriptor::kIdentifierField, LabelOf(f.label));
+    core::PutBoth32(core::At<8>(d + Descriptor::kVolumeSpaceSize), f.totalSectors);
+    std::memcpy(d + Descriptor::kEscapes, "%/E", 3);  // UCS-2 level 3
+    core::PutBoth16(core::At<4>(d + Descriptor::kVolumeSetSize), 1);
+    core::PutBoth16(core::At<4>(d + Descriptor::kSequenceNumber), 1);
+    core::PutBoth16(core::At<4>(d + Descriptor::kBlockSize), kSectorBytes);
+    core::PutBoth32(core::At<8>(d + Descriptor::kPathTableSize), f.pathTableSize);
+    core::PutLe32(core::At<4>(d + Descriptor::kPathTableL), f.pathTableL);
+    core::PutBe32(core::At<4>(d + Descriptor::kPathTableM), f.pathTableM);
+    std::uint8_t* root = d + Descriptor::kRootRecord;
+    root[Record::kLength] = Descriptor::kRootRecordLength;
+    core::PutBoth32(core::At<8>(root + Record::kExtent), f.rootExtent);
+    core::PutBoth32(core::At<8>(root + Record::kDataLength), f.rootSize);
+    rr::PutRecordingTime(root + Record::kDateTime, f.created);
+    root[Record::kFlags] = Record::kDirectory;
+    core::PutBoth16(core::At<4>(root + Record::kSequenceNumber), 1);
+    root[Record::kNameLength] = 1;
+    // Volume set, publisher, data preparer and application, copyright, abstract and bibliographic
+    // files, each up to the next field.
+    const std::size_t fields[] = {Descriptor::kVolumeSetId,   Descriptor::kPublisherId,   Descriptor::kPreparerId,
+                                  Descriptor::kApplicationId, Descriptor::kCopyrightFile, Descriptor::kAbstractFile,
+                                  Descriptor::kBibliographicFile, Descriptor::kCreationDate};
+    for (std::size_t i = 0; i + 1 < std::size(fields); ++i)
+        PutIdentifier(d + fields[i], fields[i + 1] - fields[i], {});
+    rr::PutVolumeTime(d + Descriptor::kCreationDate, f.created);
+    rr::PutVolumeTime(d + Descriptor::kModificationDate, f.created);
+    for (std::size_t date : {Descriptor::kExpirationDate, Descriptor::kEffectiveDate}) {
         std::memset(d + date, '0', 16);
         d[date + 16] = 0;
     }
-    d[881] = 1;
+    d[Descriptor::kStructureVersion] = 1;
 }
 
 }  // namespace image::joliet

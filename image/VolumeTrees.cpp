@@ -18,12 +18,9 @@ namespace image {
 
 namespace {
 
-constexpr std::uint32_t kPathTableSector = 18;
-constexpr std::size_t kRecordBase = 33;      // a directory record without its identifier
-constexpr std::size_t kRecordMax = 254;      // the longest even record
-constexpr std::size_t kDotRecord = 34;
-constexpr std::uint8_t kFlagHidden = 1;
-constexpr std::uint8_t kFlagDirectory = 2;
+namespace Record = DirectoryRecord;
+constexpr std::size_t kRecordBase = Record::kName;  // a directory record without its identifier
+constexpr std::size_t kRecordMax = 254;            // the longest even record
 
 // Where a record's system use field begins: after the identifier and the pad byte that keeps it
 // at an even offset. Without a field the record keeps the writer's usual 34 + L bytes.
@@ -35,7 +32,7 @@ std::size_t FieldOffset(std::size_t identifierBytes)
 std::size_t RecordLength(std::size_t identifierBytes, const CSystemUseField& field, bool dot = false)
 {
     if (field.bytes.empty())
-        return dot ? kDotRecord : kRecordBase + 1 + identifierBytes;
+        return dot ? Record::kBaseLength : kRecordBase + 1 + identifierBytes;
     const std::size_t n = FieldOffset(identifierBytes) + field.bytes.size();
     return n + (n & 1);
 }
@@ -145,9 +142,9 @@ CVolumeTrees::CVolumeTrees(CZintra& e, bool strip, std::time_t time)
 std::uint8_t CVolumeTrees::FlagsOf(std::uint32_t index) const
 {
     const core::CDiscItem& item = *engine.tree->GetItem(index);
-    std::uint8_t flags = item.IsDirectory() ? kFlagDirectory : 0;
+    std::uint8_t flags = item.IsDirectory() ? Record::kDirectory : 0;
     if (!stripHidden && item.attributes != 0)
-        flags |= kFlagHidden;
+        flags |= Record::kHidden;
     return flags;
 }
 
@@ -321,8 +318,8 @@ bool CVolumeTrees::LayoutRockRidge()
             dot.insert(dot.begin(), rr::SharingProtocol());
             dot.push_back(rr::Extensions());
         }
-        dir.dot = PlaceSystemUse(dot, kRecordMax - kDotRecord, continuations);
-        dir.dotDot = PlaceSystemUse(EntriesOf(tree.GetItem(d)->parent, false), kRecordMax - kDotRecord, continuations);
+        dir.dot = PlaceSystemUse(dot, kRecordMax - Record::kBaseLength, continuations);
+        dir.dotDot = PlaceSystemUse(EntriesOf(tree.GetItem(d)->parent, false), kRecordMax - Record::kBaseLength, continuations);
         std::size_t position = RecordLength(1, dir.dot, true) + RecordLength(1, dir.dotDot, true);
         for (std::uint32_t c = tree.GetItem(d)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
             if (tree.IsExcluded(c))
@@ -368,7 +365,7 @@ bool CVolumeTrees::LayoutJoliet()
             items[children[k]].joliet = std::move(names[k]);
         std::sort(children.begin(), children.end(),
                   [&](std::uint32_t a, std::uint32_t b) { return joliet::Before(items[a].joliet, items[b].joliet); });
-        std::size_t position = 2 * kDotRecord;
+        std::size_t position = 2 * Record::kBaseLength;
         for (std::uint32_t c : children) {
             const std::size_t l = items[c].joliet.size() * 2;
             const std::size_t r = kRecordBase + 1 + l;
@@ -466,9 +463,9 @@ bool CVolumeTrees::WritePrimaryDirectory(std::uint32_t index)
             PutRecord(at, r, record, continuationFirst);
         return at != nullptr;
     };
-    CRecord dot{engine.firstDirSector + dir.extent, dir.size, {}, kFlagDirectory, std::string_view("\0", 1),
+    CRecord dot{engine.firstDirSector + dir.extent, dir.size, {}, Record::kDirectory, std::string_view("\0", 1),
                 options.rockRidge ? &own.dot : &none, true};
-    CRecord dotDot{engine.firstDirSector + parent.extent, parent.size, {}, kFlagDirectory, "\1",
+    CRecord dotDot{engine.firstDirSector + parent.extent, parent.size, {}, Record::kDirectory, "\1",
                    options.rockRidge ? &own.dotDot : &none, true};
     ItemDate(dot.date, dir);
     ItemDate(dotDot.date, parent);
@@ -515,9 +512,9 @@ bool CVolumeTrees::WriteJolietDirectory(std::uint32_t index)
     };
     const CItem& own = items[index];
     const CItem& up = items[dir.parent];
-    CRecord dot{jolietFirst + own.jolietExtent, own.jolietSize, {}, kFlagDirectory, std::string_view("\0", 1),
+    CRecord dot{jolietFirst + own.jolietExtent, own.jolietSize, {}, Record::kDirectory, std::string_view("\0", 1),
                 &none, true};
-    CRecord dotDot{jolietFirst + up.jolietExtent, up.jolietSize, {}, kFlagDirectory, "\1", &none, true};
+    CRecord dotDot{jolietFirst + up.jolietExtent, up.jolietSize, {}, Record::kDirectory, "\1", &none, true};
     ItemDate(dot.date, dir);
     ItemDate(dotDot.date, *tree.GetItem(dir.parent));
     if (index == 0)

@@ -23,8 +23,6 @@ namespace {
 //   18+P .. 17+2P           type L path table (little-endian)
 //   firstDirSector = 18+2P  directory extents, the root's first, in dirList order
 //   firstFileSector         file data, in the same order
-constexpr std::uint32_t kDescriptorSector = 16;
-constexpr std::uint32_t kPathTableSector = 18;
 constexpr std::uint32_t kDescriptorBytes = 2 * kSectorBytes;
 constexpr std::uint32_t kMaxDirectories = 65535;   // directory numbers are 16-bit in the path tables
 
@@ -509,7 +507,7 @@ bool CZintra::WriteVolumeDescriptors()
     if (trees)
         return trees->WriteDescriptors(d);
     PutDescriptorHead(d + kSectorBytes, Descriptor::kTerminator);
-    return WriteImage(SectorOffset(kDescriptorSector), d, kDescriptorBytes);
+    return WriteImage(SectorOffset(kPrimaryDescriptorSector), d, kDescriptorBytes);
 }
 
 bool CZintra::WritePathTables()
