@@ -113,7 +113,7 @@ constexpr std::uint32_t DataLength(const std::uint8_t* r)
 // boundary. False at a record shorter than its identifier needs or running past the sector's end;
 // the records before it were visited.
 template <class Visit>
-bool ForEachIn(std::span<const std::uint8_t> sector, Visit&& visit)
+[[nodiscard]] bool ForEachIn(std::span<const std::uint8_t> sector, Visit&& visit)
 {
     for (std::size_t at = 0; at < sector.size();) {
         const std::size_t length = sector[at + kLength];
