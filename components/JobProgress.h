@@ -12,6 +12,9 @@ class QWidget;
 
 namespace components {
 
+// Milliseconds of a steady clock: what the windows of jobs time their work and their reports by.
+std::uint64_t SteadyMilliseconds();
+
 // The whole percentage that done makes of total, rounded down, in integers (a floating-point
 // quotient loses a percent at some counts: 29 of 100 would give 28); whenNoTotal when total is 0.
 // Not capped: more done than total gives more than 100.

@@ -3,22 +3,11 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include <chrono>
 #include <utility>
 
 #include "components/QtText.h"
 
 namespace components {
-
-namespace {
-
-std::uint64_t SteadyMilliseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-}  // namespace
 
 CRelayedProgress::CRelayedProgress(QObject* relayObject, CReceivers calls, int whenNoTotal, std::uint64_t intervalMs)
     : relay(relayObject), receivers(std::move(calls)), batch(whenNoTotal, intervalMs)

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 #include "components/QtText.h"
 #include "components/RelayedProgress.h"
 
@@ -21,18 +19,12 @@ constexpr std::uint32_t kFailed = 61227;       // "创建失败！"
 constexpr std::uint32_t kCancelled = 62001;    // "已取消创建。"
 constexpr std::uint32_t kPausedText = 62002;   // "已暂停。单击“继续”接着创建。"
 
-}  // namespace
-
 // Counts are handed over when the whole percentage changes or a fifth of a second has passed: the
 // dialog shows nothing finer, and a hand-over per file would cost the build more than its own work
 // on a tree of small files.
 constexpr std::uint64_t kCountInterval = 200;  // ms
 
-std::uint64_t CBuildProgressDlg::SteadyMilliseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
+}  // namespace
 
 CBuildProgressDlg::CBuildProgressDlg(CBuildJob& buildJob, QWidget* mainWnd, CBuildProgressModel::Clock ticks)
     : CJobDialog(kDialog, mainWnd),

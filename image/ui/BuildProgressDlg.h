@@ -45,13 +45,10 @@ public:
     static constexpr int kCancel = 2;
     static constexpr int kClose = 1;
 
-    // Milliseconds of a steady clock.
-    static std::uint64_t SteadyMilliseconds();
-
     // mainWindow (may be null) owns the dialog and carries the percentage in its title while the
     // job runs. The job, with its engine, must outlive the dialog.
     CBuildProgressDlg(CBuildJob& job, QWidget* mainWindow,
-                      CBuildProgressModel::Clock clock = &CBuildProgressDlg::SteadyMilliseconds);
+                      CBuildProgressModel::Clock clock = &components::SteadyMilliseconds);
     // Puts the main window's title back. Destroyed while the job runs, it aborts the job and waits
     // for the worker to end.
     ~CBuildProgressDlg() override;
