@@ -112,6 +112,7 @@ int AssistantShow(const std::vector<std::string>& args)
     if (args.size() != 1)
         return UsageError("assistant show needs exactly one DOC.YCD");
     CCliHost host;
+    host.subject = args[0];
     const std::string path = platform::ToSystem(args[0]);
     std::vector<std::uint8_t> bytes;
     platform::CFileError error;

@@ -12,6 +12,15 @@ namespace {
 constexpr std::uint32_t kOutOfMemoryText = 61204;
 constexpr std::uint32_t kShortenedNameText = 62121;  // "“%1”的名称超过 63 字节，在光盘上缩短为“%2”。"
 bool barShown = false;  // a progress bar occupies the current stderr line
+
+// The texts of a file that is not what it should be, which name no file.
+bool NamesNoFile(std::uint32_t id)
+{
+    constexpr std::uint32_t kInvalidAssistantText = 173;  // "无效的光盘助手！"
+    constexpr std::uint32_t kInvalidDiscText = 61305;     // "无效的（或者是压缩格式的）虚拟光盘！"
+    constexpr std::uint32_t kDamagedProjectText = 61331;  // "文件已损坏或不是ZintraX文件！"
+    return id == kInvalidAssistantText || id == kInvalidDiscText || id == kDamagedProjectText;
+}
 }
 
 void CCliHost::PrintLine(const std::string& text)
@@ -38,7 +47,8 @@ host::Answer CCliHost::Decide(host::Buttons buttons, host::Answer byDefault) con
 host::Answer CCliHost::ShowMessage(std::uint32_t id, std::span<const std::string> args, host::Buttons buttons,
                                    host::Icon, host::Answer byDefault)
 {
-    PrintLine(host::MessageText(id, args));
+    const std::string text = host::MessageText(id, args);
+    PrintLine(!subject.empty() && NamesNoFile(id) ? subject + ": " + text : text);
     return Decide(buttons, byDefault);
 }
 

@@ -17,6 +17,9 @@ public:
     ConflictPolicy onConflict = ConflictPolicy::Fail;
     ErrorPolicy onError = ErrorPolicy::Abort;
     bool quiet = false;
+    // The file the command reads (as given on the command line): the messages that speak of "the
+    // file" or "the disc" without naming it are told after its name, so that every failure says which.
+    std::string subject;
 
     using host::IHost::ShowMessage;
 

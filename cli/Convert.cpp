@@ -46,6 +46,7 @@ int RunConvert(const std::vector<std::string>& args)
         return UsageError("cannot tell the image type of '" + names[1] + "' (use one of " + kWritableExtensions + ")");
 
     CCliHost host;
+    host.subject = names[0];
     convert::CConverter converter(host);
     auto job = converter.MakeJob(platform::ToSystem(names[0]), platform::ToSystem(names[1]), inPlace);
     if (!job)

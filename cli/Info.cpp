@@ -16,6 +16,7 @@ int RunInfo(const std::vector<std::string>& args)
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
         return UsageError("usage: zintrax-cli info IMAGE");
     CCliHost host;
+    host.subject = args[0];
     const std::string path = platform::ToSystem(args[0]);
     const image::CImageTypeList types;
     auto engine = types.CreateEngine(path, host);

@@ -85,6 +85,7 @@ int ProjectShow(const std::vector<std::string>& args)
     if (args.size() != 1)
         return UsageError("usage: zintrax-cli project show PROJECT.XCD");
     CCliHost host;
+    host.subject = args[0];
     core::CDocumentX document(host);
     if (!document.LoadFromPath(platform::ToSystem(args[0]), true))
         return kExitFailed;
@@ -239,6 +240,7 @@ int RunBuild(const std::vector<std::string>& args)
         return UsageError("cannot tell the image type of '" + output + "' (use one of " + kWritableExtensions + ")");
 
     core::CDocumentX document(host);
+    host.subject = project;
     if (!document.LoadFromPath(platform::ToSystem(project), true))
         return kExitFailed;
     core::CBuilderSettings settings;

@@ -92,6 +92,7 @@ int EditProject(const std::string& project, CCliHost& host,
                 const std::function<int(core::CDocumentX& document, bool& changed)>& edit)
 {
     core::CDocumentX document(host);
+    host.subject = project;
     if (!document.LoadFromPath(platform::ToSystem(project), true))
         return kExitFailed;
     bool changed = false;

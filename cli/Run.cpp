@@ -15,6 +15,7 @@ int RunRun(const std::vector<std::string>& args)
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
         return UsageError("run needs exactly one DOC.YCD");
     CCliHost host;
+    host.subject = args[0];
     return vdrive::RunAssistant(platform::ToSystem(args[0]), host, vdrive::DefaultDriveServices()) ? kExitOk : kExitFailed;
 }
 

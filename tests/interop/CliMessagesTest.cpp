@@ -1,0 +1,93 @@
+// What the batch tool tells a user who asks for help on one command, or who hands a command a file
+// that is not what it should be: the command's own usage, and a failure that names the file.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/interop/InteropSupport.h"
+
+namespace {
+
+using interop::CTempDir;
+using interop::RunTool;
+
+TEST(CliHelp, EachCommandShowsItsOwnUsageAsTheFullHelpDoes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* usage;   // the line that begins the command's usage
+        const char* absent;  // another command's usage, not shown
+    };
+    const Case cases[] = {
+        {{"mkimage", "--help"}, "  mkimage -o OUT.", "  info IMAGE"},
+        {{"mkimage", "-o", "x.iso", "--help"}, "  mkimage -o OUT.", "  build PROJECT"},
+        {{"info", "--help"}, "  info IMAGE\n", "  mkimage"},
+        {{"build", "-h"}, "  build PROJECT.XCD [-o IMAGE]", "  ls [-R]"},
+        {{"ls", "-R", "--help"}, "  ls [-R] IMAGE [PATH]\n", "  extract"},
+        {{"extract", "--help"}, "  extract IMAGE [PATH...] -d DEST\n", "  edit"},
+        {{"edit", "--help"}, "  edit IMAGE [--label TEXT]", "  ls"},
+        {{"convert", "--help"}, "  convert [--in-place] [-q] SOURCE TARGET\n", "  run"},
+        {{"run", "--help"}, "  run DOC.YCD\n", "  assistant"},
+        {{"assistant", "--help"}, "  assistant new DOC.YCD", "  run DOC"},
+    };
+    const auto full = RunTool({ZINTRAX_CLI, "--help"});
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{ZINTRAX_CLI};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const auto one = RunTool(argv);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(one.exitCode, 0) << one.err;
+        EXPECT_TRUE(one.err.empty()) << one.err;
+        ASSERT_EQ(one.out.rfind("usage:\n", 0), 0u) << one.out;
+        const std::string body = one.out.substr(7);
+        EXPECT_EQ(body.rfind(c.usage, 0), 0u) << one.out;
+        EXPECT_EQ(body.find(c.absent), std::string::npos) << one.out;
+        EXPECT_NE(full.out.find(body), std::string::npos) << "not in the full help: " << body;
+    }
+    // After "--" a "--help" is an operand, not a request for help.
+    const auto operand = RunTool({ZINTRAX_CLI, "info", "--", "--help"});
+    EXPECT_NE(operand.exitCode, 0);
+    EXPECT_EQ(operand.out.find("usage:"), std::string::npos) << operand.out;
+}
+
+// A file of the wrong kind is refused by every command that reads it, naming it, and stays as it was.
+TEST(CliMessages, AFileOfTheWrongKindIsNamedInTheFailure)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    setenv("ZINTRAX_LANG", "en", 1);
+    const std::string bytes = "not what it claims to be, \"quoted\" and long enough to be read\n";
+    struct Case {
+        const char* file;  // created with the bytes above
+        std::vector<std::string> args;  // the file's path goes where "@" stands
+    };
+    const Case cases[] = {
+        {"odd name.iso", {"info", "@"}},
+        {"odd name.iso", {"convert", "@", "@.fcd"}},
+        {"odd name.iso", {"convert", "--in-place", "@", "@.cdi"}},
+        {"odd name.XCD", {"project", "show", "@"}},
+        {"odd name.XCD", {"project", "label", "@", "NEW"}},
+        {"odd name.XCD", {"project", "stats", "@"}},
+        {"odd name.XCD", {"build", "@", "-o", "@.iso"}},
+        {"odd name.YCD", {"assistant", "show", "@"}},
+        {"odd name.YCD", {"run", "@"}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / c.file;
+        interop::WriteFile(path, bytes);
+        std::vector<std::string> argv{ZINTRAX_CLI};
+        for (const std::string& a : c.args)
+            argv.push_back(a == "@" ? path : a[0] == '@' ? path + a.substr(1) : a);
+        const auto result = RunTool(argv);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find(path + ": "), std::string::npos) << result.err;
+        EXPECT_EQ(interop::ReadFile(path), bytes);
+    }
+}
+
+}  // namespace
