@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/CodePage.h"
 
@@ -170,6 +175,37 @@ bool IsSkippedWithoutStat(unsigned char type)
     return type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
 }
 
+// Entries listed one by one, each looked at as it is read, before the rest of a large directory is
+// looked at on several threads (a caller that stops early has not paid for the whole directory).
+constexpr std::size_t kEntriesAlone = 256;
+constexpr unsigned kStatThreads = 4;
+constexpr std::size_t kStatBatch = 64;
+
+// The stat of each name in the directory at fd (following links), on up to kStatThreads threads;
+// ok[i] tells whether names[i]'s worked. The same calls, in any order, as one thread would make.
+void StatInParallel(int fd, const std::vector<std::string>& names, std::vector<struct stat>& stats,
+                    std::vector<char>& ok)
+{
+    stats.assign(names.size(), {});
+    ok.assign(names.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t from; (from = next.fetch_add(kStatBatch)) < names.size();)
+            for (std::size_t i = from; i < std::min(names.size(), from + kStatBatch); ++i)
+                ok[i] = fstatat(fd, names[i].c_str(), &stats[i], 0) == 0;
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 1; t < kStatThreads && t * kStatBatch < names.size(); ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one do it all.
+    }
+    work();
+    for (auto& t : threads)
+        t.join();
+}
+
 }  // namespace
 
 bool ListDirectory(std::string_view path, const std::function<bool(const CDirEntry&)>& onEntry, CFileError& error,
@@ -190,19 +226,37 @@ bool ListDirectory(std::string_view path, const std::function<bool(const CDirEnt
     }
 
     CDirEntry entry;
+    // False when onEntry wants no more.
+    auto deliver = [&](const char* name, const struct stat& st) {
+        bool raw = false;
+        std::string component = SystemPathComponent(name, &raw);
+        std::string fullPath = JoinPath(path, component);
+        FillEntry(entry, raw ? NameOfComponent(component) : std::move(component), std::move(fullPath), st, raw);
+        return onEntry(entry);
+    };
+    std::size_t seen = 0;
+    std::vector<std::string> rest;  // a large directory's names after the first kEntriesAlone
     while (const dirent* native = directory.Next()) {
         if (IsSkippedWithoutStat(native->d_type))
             continue;
+        if (seen++ >= kEntriesAlone) {
+            rest.emplace_back(native->d_name);
+            continue;
+        }
         struct stat st {};
         // Follows links; a dangling link, or an entry removed since readdir, fails and is left out.
         if (fstatat(directory.Fd(), native->d_name, &st, 0) != 0 || !IsListable(st))
             continue;
-        bool raw = false;
-        std::string component = SystemPathComponent(native->d_name, &raw);
-        std::string fullPath = JoinPath(path, component);
-        FillEntry(entry, raw ? NameOfComponent(component) : std::move(component), std::move(fullPath), st, raw);
-        if (!onEntry(entry))
+        if (!deliver(native->d_name, st))
             return true;
+    }
+    if (!rest.empty()) {
+        std::vector<struct stat> stats;
+        std::vector<char> ok;
+        StatInParallel(directory.Fd(), rest, stats, ok);
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            if (ok[i] && IsListable(stats[i]) && !deliver(rest[i].c_str(), stats[i]))
+                return true;
     }
     if (directory.ReadErrno() != 0) {
         error = MakeFileError(directory.ReadErrno(), std::string(path));
