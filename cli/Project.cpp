@@ -8,6 +8,7 @@
 
 #include "cli/BuildImage.h"
 #include "cli/CliHost.h"
+#include "cli/PrintableText.h"
 #include "cli/ProjectCommands.h"
 #include "cli/Subcommands.h"
 #include "core/Document.h"
@@ -67,14 +68,15 @@ void PrintTree(const core::CDiscTree& tree, std::uint32_t dir, const std::string
 {
     for (std::uint32_t c = tree.GetItem(dir)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
         const core::CDiscItem& item = *tree.GetItem(c);
-        const std::string path = prefix + "/" + platform::FromSystem(item.Name());
+        // One line per entry whatever the names hold (escaped as ls writes them).
+        const std::string path = prefix + "/" + Printable(platform::FromSystem(item.Name()));
         const char* state = "-";
         if (item.IsDirectory())
             state = item.scanState == core::kRead ? "read" : item.scanState == core::kUnreadWithSubdirs ? "unread+" : "unread";
         const auto& d = item.dateTime;
         std::printf("%c\t%u\t%04d-%02d-%02d %02d:%02d:%02d\t%s\t%s\t%s\n", item.IsDirectory() ? 'd' : '-', item.size,
                     d[0] + 1900, d[1], d[2], d[3], d[4], d[5], path.c_str(), state,
-                    platform::FromSystem(item.SourcePath()).c_str());
+                    Printable(platform::FromSystem(item.SourcePath())).c_str());
         if (item.IsDirectory())
             PrintTree(tree, c, path);
     }
@@ -90,8 +92,8 @@ int ProjectShow(const std::vector<std::string>& args)
     if (!document.LoadFromPath(platform::ToSystem(args[0]), true))
         return kExitFailed;
     const auto& tree = document.Tree();
-    std::printf("label\t%s\n", platform::FromSystem(document.volumeLabel).c_str());
-    std::printf("target\t%s\n", platform::FromSystem(document.targetImage).c_str());
+    std::printf("label\t%s\n", Printable(platform::FromSystem(document.volumeLabel)).c_str());
+    std::printf("target\t%s\n", Printable(platform::FromSystem(document.targetImage)).c_str());
     std::printf("capacity\t%u\n", tree.Capacity());
     std::printf("directories\t%d\n", tree.DirectoryCount());
     std::printf("files\t%d\n", tree.FileCount());

@@ -90,4 +90,39 @@ TEST(CliMessages, AFileOfTheWrongKindIsNamedInTheFailure)
     }
 }
 
+// Names with control characters and backslashes keep "project show" at one line per entry, written
+// as ls writes them; none reaches the terminal raw.
+TEST(CliMessages, ProjectShowWritesEveryEntryOnOneLine)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    const struct {
+        const char* name;
+        const char* shown;
+    } names[] = {
+        {"new\nline", "new\\nline"},
+        {"tab\tname", "tab\\tname"},
+        {"esc\x1b[31mred", "esc\\033[31mred"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for (const auto& n : names)
+        interop::WriteFile(dir.Path() / "src" / n.name, "x");
+    const std::string project = dir / "p.XCD";
+    const auto made = RunTool({ZINTRAX_CLI, "project", "new", project, "-t", dir / "a\nb.iso", "--contents", dir / "src"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto shown = RunTool({ZINTRAX_CLI, "project", "show", project});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("target\t" + (dir / "a\\nb.iso") + "\n"), std::string::npos) << shown.out;
+    for (const auto& n : names) {
+        // The entry's disc path and its source, both escaped, on the one line of the entry.
+        const std::string line = std::string("\t/") + n.shown + "\t-\t" + (dir / "src/") + n.shown + "\n";
+        EXPECT_NE(shown.out.find(line), std::string::npos) << n.shown << "\n" << shown.out;
+    }
+    std::size_t lines = 0;
+    for (char c : shown.out)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 6u + std::size(names)) << shown.out;
+}
+
 }  // namespace
