@@ -1,6 +1,7 @@
 #include "components/JobDialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 namespace components {
 
@@ -20,6 +21,12 @@ void CJobDialog::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     AskToStop();
+}
+
+void CJobDialog::LetWorkerEnd(const std::function<bool()>& ended)
+{
+    while (!ended())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace components

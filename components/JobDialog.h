@@ -3,6 +3,8 @@
 // to reject and the close box do not close the dialog but ask whether to stop the job
 // (AskToStop); at any other time they close it as they close any dialog.
 
+#include <functional>
+
 #include "components/DialogBase.h"
 
 class QCloseEvent;
@@ -24,6 +26,12 @@ protected:
     virtual void AskToStop() = 0;
 
     void closeEvent(QCloseEvent* event) override;
+
+    // For the destructor of a dialog whose worker is stopping but may still wait for this thread
+    // (to take a report or to answer a question of the host): lets those calls through, holding
+    // the user's input back, until ended() is true. The worker's end must reach this thread as an
+    // event (a queued call) once ended() holds, which wakes the wait.
+    static void LetWorkerEnd(const std::function<bool()>& ended);
 };
 
 }  // namespace components

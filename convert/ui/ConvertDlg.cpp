@@ -1,7 +1,6 @@
 #include "convert/ui/ConvertDlg.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -242,15 +241,9 @@ CConvertDlg::~CConvertDlg()
     if (running) {
         // The worker may be waiting for this thread to take a report or to answer one of the
         // host's questions: let those through (reports are no longer shown) until it has ended.
-        // A loop of its own, so that this also works from within a call delivered by an event.
         closing = true;
         converter.Abort();
-        if (!endPending) {
-            QEventLoop loop;
-            endWait = &loop;
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-            endWait = nullptr;
-        }
+        LetWorkerEnd([this] { return endPending; });
         (void)converter.Finish();
     }
 }
@@ -523,8 +516,7 @@ void CConvertDlg::OnAdvance(std::uint64_t bytes)
 void CConvertDlg::OnEnded()
 {
     if (closing) {
-        if (endWait)
-            endWait->quit();
+        endPending = true;  // the destructor's wait is over
         return;
     }
     if (question.Open()) {

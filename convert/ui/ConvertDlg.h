@@ -25,7 +25,6 @@
 #include "image/ImageTypeList.h"
 
 class QCheckBox;
-class QEventLoop;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -130,11 +129,10 @@ private:
     QTimer* askLater;  // the cancel question that waited for the worker's total
     convert::CConvertJob* job = nullptr;  // the running job (the converter owns it)
     std::function<void()> helpOpener;
-    QEventLoop* endWait = nullptr;  // the destructor waits in it for the worker's end
     bool standalone = false;
     bool running = false;
     components::CStopQuestion question;  // the cancel question
-    bool endPending = false;    // the end arrived while the question was open
+    bool endPending = false;    // the end arrived while the question was open or the dialog goes
     bool closing = false;       // the destructor runs: reports are no longer shown
     bool cannotStop = false;    // a raw image moves in place: stopping halfway would ruin it
     bool totalKnown = false;    // the worker has opened the source and told the total

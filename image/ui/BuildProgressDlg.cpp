@@ -1,6 +1,5 @@
 #include "image/ui/BuildProgressDlg.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -89,8 +88,7 @@ CBuildProgressDlg::~CBuildProgressDlg()
         // questions: let those through (reports are no longer shown) until it has stopped.
         closing = true;
         gate.Abort();
-        while (!worker.Ended())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        LetWorkerEnd([this] { return worker.Ended(); });
         (void)worker.Join();
     }
     if (mainWindow && !mainTitle.isEmpty())
