@@ -13,6 +13,7 @@
 #include "cli/ProjectCommands.h"
 #include "cli/ProjectPaths.h"
 #include "cli/Subcommands.h"
+#include "core/DiscItem.h"
 #include "core/Document.h"
 #include "core/Editing.h"
 #include "core/ItemStatistics.h"
@@ -309,6 +310,11 @@ int ProjectRename(const std::vector<std::string>& args)
             CCliHost::PrintLine("\"" + a.operands[1] + "\" cannot name an item");
             return kExitFailed;
         }
+        // Refused whole rather than cut where the user did not ask, as a label is.
+        if (text.size() >= core::kNameField)
+            return UsageError("project rename: the name \"" + a.operands[1] + "\" takes " +
+                              std::to_string(text.size()) + " bytes in the system code page (GB18030); at most " +
+                              std::to_string(core::kNameField - 1) + " fit in a name");
         if (text == document.Tree().GetItem(item)->Name())
             return kExitOk;
         if (!core::IsUsableName(text)) {

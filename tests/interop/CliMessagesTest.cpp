@@ -125,4 +125,33 @@ TEST(CliMessages, ProjectShowWritesEveryEntryOnOneLine)
     EXPECT_EQ(lines, 6u + std::size(names)) << shown.out;
 }
 
+// A new name that does not fit is refused whole, the project unchanged; one that fits is taken as typed.
+TEST(CliMessages, ProjectRenameRefusesANameTooLongInsteadOfCuttingIt)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    setenv("ZINTRAX_LANG", "en", 1);
+    interop::WriteFile(dir / "src/file.txt", "x");
+    const std::string project = dir / "p.XCD";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "project", "new", project, "--contents", dir / "src"}).exitCode, 0);
+    const std::string before = interop::ReadFile(project);
+    // 64 bytes: ASCII, and 22 Chinese characters of two bytes each in the system code page with 20 ASCII.
+    for (const std::string& name : {std::string(64, 'n'), std::string(20, 'a') + [] {
+             std::string s;
+             for (int i = 0; i < 22; ++i)
+                 s += "\u4e2d";
+             return s;
+         }()}) {
+        const auto refused = RunTool({ZINTRAX_CLI, "project", "rename", project, "/file.txt", name});
+        EXPECT_EQ(refused.exitCode, 2) << refused.err;
+        EXPECT_NE(refused.err.find("at most 63"), std::string::npos) << refused.err;
+        EXPECT_EQ(interop::ReadFile(project), before);
+    }
+    const std::string fits(63, 'm');
+    const auto renamed = RunTool({ZINTRAX_CLI, "project", "rename", project, "/file.txt", fits});
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
+    const auto shown = RunTool({ZINTRAX_CLI, "project", "show", project});
+    EXPECT_NE(shown.out.find("\t/" + fits + "\t-\t"), std::string::npos) << shown.out;
+}
+
 }  // namespace
