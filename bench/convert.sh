@@ -51,7 +51,7 @@ if [ ! -f "$mark" ] || ! cmp -s "$mark" "$bench/trees/big.done"; then
     "$cli" mkimage -q -V BIG -o "$work/source.fcd" "$tree"
     "$cli" convert -q "$work/source.fcd" "$work/equal.vcd"
     mkdir -p "$work/small-tree"
-    head -c 3000000 "$(find "$tree" -type f | sort | head -n 1)" >"$work/small-tree/part.bin"
+    head -c 3000000 "$(find -H "$tree" -type f | sort | head -n 1)" >"$work/small-tree/part.bin"
     "$cli" mkimage -q -V SMALL -o "$work/small.vcd" "$work/small-tree"
     rm -rf "$work/small-tree"
     "$cli" convert -q "$work/source.fcd" "$work/cooked.iso"
