@@ -92,8 +92,12 @@ int AssistantNew(const std::vector<std::string>& args)
         std::string file;
         int index = 0;
         SplitIcon(icon, file, index);
-        if (!model.ChooseIcon(platform::ToSystem(Absolute(file)), index)) {
-            if (host.ReportedErrors() == 0)
+        host.subject = file;  // what the icon's failures are about
+        const int shown = host.MessagesShown();
+        const bool chosen = model.ChooseIcon(platform::ToSystem(Absolute(file)), index);
+        host.subject = document;
+        if (!chosen) {
+            if (host.ReportedErrors() == 0 && host.MessagesShown() == shown)
                 CCliHost::PrintLine(file + " has no icon at index " + std::to_string(index));
             return kExitFailed;
         }

@@ -17,9 +17,12 @@ bool barShown = false;  // a progress bar occupies the current stderr line
 bool NamesNoFile(std::uint32_t id)
 {
     constexpr std::uint32_t kInvalidAssistantText = 173;  // "无效的光盘助手！"
+    constexpr std::uint32_t kIconResourceText = 175;      // "无法读取图标资源！"
+    constexpr std::uint32_t kFileOperationText = 176;     // "文件操作出现错误！"
     constexpr std::uint32_t kInvalidDiscText = 61305;     // "无效的（或者是压缩格式的）虚拟光盘！"
     constexpr std::uint32_t kDamagedProjectText = 61331;  // "文件已损坏或不是ZintraX文件！"
-    return id == kInvalidAssistantText || id == kInvalidDiscText || id == kDamagedProjectText;
+    return id == kInvalidAssistantText || id == kIconResourceText || id == kFileOperationText ||
+           id == kInvalidDiscText || id == kDamagedProjectText;
 }
 }
 
@@ -47,6 +50,7 @@ host::Answer CCliHost::Decide(host::Buttons buttons, host::Answer byDefault) con
 host::Answer CCliHost::ShowMessage(std::uint32_t id, std::span<const std::string> args, host::Buttons buttons,
                                    host::Icon, host::Answer byDefault)
 {
+    ++messagesShown;
     const std::string text = host::MessageText(id, args);
     PrintLine(!subject.empty() && NamesNoFile(id) ? subject + ": " + text : text);
     return Decide(buttons, byDefault);

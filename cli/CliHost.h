@@ -37,6 +37,8 @@ public:
     bool ConflictFailed() const { return conflictFailed; }
     // File errors reported so far (shown with an OK button only, e.g. an entry left out).
     int ReportedErrors() const { return reportedErrors; }
+    // Messages shown so far, file errors not counted.
+    int MessagesShown() const { return messagesShown; }
     // Prints one line "zintrax-cli: text" to stderr, clearing a progress bar first.
     static void PrintLine(const std::string& text);
 
@@ -44,6 +46,7 @@ private:
     host::Answer Decide(host::Buttons buttons, host::Answer byDefault) const;
     bool conflictFailed = false;
     int reportedErrors = 0;
+    int messagesShown = 0;
 };
 
 class CCliProgress : public host::IProgressSink {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,25 @@ TEST(CliMessages, ProjectRenameRefusesANameTooLongInsteadOfCuttingIt)
     ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
     const auto shown = RunTool({ZINTRAX_CLI, "project", "show", project});
     EXPECT_NE(shown.out.find("\t/" + fits + "\t-\t"), std::string::npos) << shown.out;
+}
+
+// An icon that cannot be read is named in the one line that tells so; no document is written.
+TEST(CliMessages, AnUnreadableIconIsNamedOnce)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    setenv("ZINTRAX_LANG", "en", 1);
+    interop::WriteFile(dir / "short.ico", std::string("\0\0\1\0\5\0", 6));  // five entries announced, none there
+    for (const char* icon : {"absent.ico", "short.ico"}) {
+        const std::string doc = dir / "doc.YCD";
+        const auto result = RunTool({ZINTRAX_CLI, "assistant", "new", doc, "--type", "1", "--drive", "X", "--image",
+                                     dir / "x.iso", "--icon", dir / icon});
+        SCOPED_TRACE(icon);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.rfind("zintrax-cli: " + (dir / icon) + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(doc));
+    }
 }
 
 }  // namespace
