@@ -28,7 +28,8 @@ ALLOWED = {
     "shell": BOTTOM | {"core"},
     # The windows' shared pieces: pictures, then the components every dialog is made of.
     "res/ui": BOTTOM,
-    "components": BOTTOM | {"res/ui"},
+    # The job dialogs' shared pieces stop their worker through the core's pause gate.
+    "components": BOTTOM | {"res/ui", "core"},
 }
 UI_BASE = BOTTOM | {"res/ui", "components"}
 ALLOWED.update({
