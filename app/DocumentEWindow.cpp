@@ -16,6 +16,7 @@
 #include "components/DialogBase.h"
 #include "components/QtText.h"
 #include "components/ToolBarEx.h"
+#include "image/Iso9660.h"
 #include "image/Zintra.h"
 
 namespace app {
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::uint32_t kOpenTitle = 61297;       // "选择虚拟光盘文件"
 constexpr std::uint32_t kReadOnlyBox = 61975;     // "以只读方式打开(&R)"
-constexpr std::uint32_t kRawTypeCodes = 65536;    // codes above: raw sectors, never changed
 constexpr std::uint32_t kSavingTitle = 62172;     // "保存修改"
 constexpr std::uint32_t kSavingLine = 62173;      // "正在把修改写入“%1”…"
 constexpr std::uint32_t kSavedText = 61334;       // "文件已经保存！"
@@ -91,7 +91,7 @@ bool CDocumentEWindow::OnUpdateCommand(std::uint32_t id, CCommandState& state)
         const image::CZintra* engine = document.Engine();
         state.checked = document.readOnly;
         // A raw image stays read-only; a pending change must be saved or closed before the mode changes.
-        state.enabled = engine && engine->GetTypeCode() <= kRawTypeCodes && !document.IsModified();
+        state.enabled = engine && engine->GetTypeCode() <= image::TypeCode::Iso && !document.IsModified();
         return true;
     }
     case 57601:
