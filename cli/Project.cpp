@@ -11,6 +11,7 @@
 #include "cli/PrintableText.h"
 #include "cli/ProjectCommands.h"
 #include "cli/Subcommands.h"
+#include "core/DiskContent.h"
 #include "core/Document.h"
 #include "core/Settings.h"
 #include "platform/CodePage.h"
@@ -55,7 +56,8 @@ int ProjectNew(const std::vector<std::string>& args)
     core::CDocumentX document(host);
     document.New();
     document.volumeLabel = platform::ToSystem(label);
-    document.targetImage = platform::SystemPath(target);
+    // Full, as the sources: a build from another working directory writes the same image file.
+    document.targetImage = core::FullSourcePath(platform::SystemPath(target));
     for (const auto& [path, contents] : paths)
         if (!AddPath(document.Tree(), host, path, contents))
             return kExitFailed;

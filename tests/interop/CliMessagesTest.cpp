@@ -174,4 +174,16 @@ TEST(CliMessages, AnUnreadableIconIsNamedOnce)
     }
 }
 
+// A relative target image is kept full, as the sources are, so that a build from elsewhere finds it.
+TEST(CliMessages, ProjectNewKeepsTheTargetImageFull)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    const std::string project = dir / "p.XCD";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "project", "new", project, "-t", "sub/../rel.iso"}).exitCode, 0);
+    const auto shown = RunTool({ZINTRAX_CLI, "project", "show", project});
+    const std::string full = (std::filesystem::current_path() / "rel.iso").native();
+    EXPECT_NE(shown.out.find("target\t" + full + "\n"), std::string::npos) << shown.out;
+}
+
 }  // namespace
