@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
+#include "cli/PrintableText.h"
 #include "cli/Subcommands.h"
 #include "image/ImageTypeList.h"
 #include "platform/CodePage.h"
@@ -29,7 +30,8 @@ int RunInfo(const std::vector<std::string>& args)
     const image::CImageType* type = types.FindByFileName(path.substr(path.find_last_of('/') + 1));
     std::printf("type\t%s\n", type ? type->description.c_str() : "?");
     std::printf("type code\t%u\n", engine->GetTypeCode());
-    std::printf("label\t%s\n", platform::FromSystem(engine->GetLabel()).c_str());
+    // An image's label is outside bytes: escaped as ls writes names, so it stays one field of one line.
+    std::printf("label\t%s\n", Printable(platform::FromSystem(engine->GetLabel())).c_str());
     const image::CVolumeGeometry geometry = engine->Geometry();
     std::printf("data start\t%u\n", geometry.dataStart);
     std::printf("sector size\t%u\n", geometry.sectorSize);

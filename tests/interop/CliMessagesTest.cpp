@@ -186,4 +186,17 @@ TEST(CliMessages, ProjectNewKeepsTheTargetImageFull)
     EXPECT_NE(shown.out.find("target\t" + full + "\n"), std::string::npos) << shown.out;
 }
 
+// A label with control characters, as an image may hold one, stays one field of one line of info.
+TEST(CliMessages, InfoWritesTheLabelEscaped)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    interop::WriteFile(dir / "src/a.txt", "a");
+    const std::string image = dir / "l.iso";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "mkimage", "-q", "-o", image, "-V", "a\tb\nc\\d", dir / "src"}).exitCode, 0);
+    const auto info = RunTool({ZINTRAX_CLI, "info", image});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("\nlabel\ta\\tb\\nc\\\\d\n"), std::string::npos) << info.out;
+}
+
 }  // namespace
