@@ -404,6 +404,30 @@ TEST_F(ExtractionOnThreads, EveryFileArrivesWholeWithItsDate)
     }
 }
 
+TEST_F(ExtractionOnThreads, RawSectorsGiveTheirDataBytes)
+{
+    // The same volume in 2352-byte sectors, its data bytes 16 or 24 bytes into each one.
+    for (const std::uint32_t offset : {16u, 24u}) {
+        SCOPED_TRACE(offset);
+        std::vector<std::uint8_t> raw(bytes.size() / 2048 * 2352, 0xEE);
+        for (std::size_t s = 0; s < bytes.size() / 2048; ++s)
+            std::memcpy(raw.data() + s * 2352 + offset, bytes.data() + s * 2048, 2048);
+        std::ofstream(temp / "disc.bin", std::ios::binary).write(reinterpret_cast<const char*>(raw.data()),
+                                                                  static_cast<std::streamsize>(raw.size()));
+        ASSERT_TRUE(document.LoadFromPath(temp / "disc.bin", true));
+        ASSERT_EQ(document.sectorSize, 2352u);
+        document.ReadDirectory(0, true);
+        fs::remove_all(Dest());
+        fs::create_directories(Dest());
+        EXPECT_EQ(document.ExtractDirectory(0, Dest()), static_cast<int>(expected.size()));
+        EXPECT_EQ(host.Count(CHostEvent::Kind::FileError), 0u);
+        const auto got = Extracted();
+        ASSERT_EQ(got.size(), expected.size());
+        for (const auto& [path, want] : expected)
+            EXPECT_TRUE(got.at(path) == want.content) << path;
+    }
+}
+
 TEST_F(ExtractionOnThreads, OnlyTheFirstFailureInTheTreeIsToldAndNothingGoesOutside)
 {
     // Links in the place of two files: the walk stops at the first one, as on one thread.
