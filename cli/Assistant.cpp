@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
+#include "cli/PrintableText.h"
 #include "cli/Subcommands.h"
 #include "platform/CodePage.h"
 #include "platform/FileBytes.h"
@@ -135,12 +136,14 @@ int AssistantShow(const std::vector<std::string>& args)
     std::printf("form\t%s\n", doc.form == vdrive::AssistantForm::Current ? "current" : "earlier");
     std::printf("version\t%d\n", r.version);
     std::printf("type\t%u\t%s\n", r.typeCode, type != nullptr ? type->label.c_str() : "(unknown)");
-    std::printf("drive\t%c\n", r.driveLetter != 0 ? r.driveLetter : '-');
-    std::printf("image\t%s\n", platform::FromSystem(r.imagePath).c_str());
-    std::printf("command\t%s\n", platform::FromSystem(r.command).c_str());
-    std::printf("workdir\t%s\n", platform::FromSystem(r.workDir).c_str());
+    // The document's texts are outside bytes: escaped as ls writes names, each stays one field of one line.
+    const auto field = [](const std::string& system) { return Printable(platform::FromSystem(system)); };
+    std::printf("drive\t%s\n", r.driveLetter != 0 ? Printable(std::string(1, r.driveLetter)).c_str() : "-");
+    std::printf("image\t%s\n", field(r.imagePath).c_str());
+    std::printf("command\t%s\n", field(r.command).c_str());
+    std::printf("workdir\t%s\n", field(r.workDir).c_str());
     std::printf("autorun\t%s\n", r.allowAutorun != 0 ? "allowed" : "held back");
-    std::printf("icon source\t%s\t%d\n", platform::FromSystem(r.iconSource).c_str(), r.iconIndex);
+    std::printf("icon source\t%s\t%d\n", field(r.iconSource).c_str(), r.iconIndex);
     std::vector<vdrive::CIconImage> images;
     const std::span<const std::uint8_t> iconFile(bytes.data(), doc.iconFileSize);
     if (doc.iconFileSize == 0) {
@@ -154,7 +157,7 @@ int AssistantShow(const std::vector<std::string>& args)
                         unsigned(image.planes) * image.bitCount, image.data.size());
     }
     std::printf("title\t%s - %s\n", std::string(res::String(174)).c_str(),
-                platform::FromSystem(vdrive::DocumentTitleName(path)).c_str());
+                field(vdrive::DocumentTitleName(path)).c_str());
     return kExitOk;
 }
 

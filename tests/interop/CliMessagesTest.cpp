@@ -199,4 +199,22 @@ TEST(CliMessages, InfoWritesTheLabelEscaped)
     EXPECT_NE(info.out.find("\nlabel\ta\\tb\\nc\\\\d\n"), std::string::npos) << info.out;
 }
 
+// The texts of an assistant document, with line breaks and terminal escapes, stay one field each.
+TEST(CliMessages, AssistantShowWritesItsTextsEscaped)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    const std::string doc = dir / "a.YCD";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "assistant", "new", doc, "--type", "1", "--drive", "X", "--image", dir / "a\nb.iso",
+                       "--command", "run\x1b[2J", "--workdir", "w\\d"})
+                  .exitCode,
+              0);
+    const auto shown = RunTool({ZINTRAX_CLI, "assistant", "show", doc});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+    for (const std::string& line : {"\nimage\t" + (dir / "a\\nb.iso") + "\n", std::string("\ncommand\trun\\033[2J\n"),
+                                   std::string("\nworkdir\tw\\\\d\n")})
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
+}
+
 }  // namespace
