@@ -8,54 +8,13 @@
 #include "cli/CliHost.h"
 #include "cli/Subcommands.h"
 #include "cli/ImagePaths.h"
+#include "cli/PrintableText.h"
 #include "explore/ExplorerDocument.h"
 #include "platform/CodePage.h"
 
 namespace cli {
 
 namespace {
-
-// A name as a listing line may hold it, appended to out: control characters and the backslash in
-// C escapes, as "ls -b" writes them ("\n", "\t", "\\", others as "\ooo" in octal), so that every
-// entry stays one line and no name can drive the terminal.
-void AppendPrintable(std::string& out, std::string_view utf8)
-{
-    for (std::size_t i = 0; i < utf8.size();) {
-        // Runs of plain characters go in whole; only the bytes that need an escape stop them.
-        std::size_t plain = i;
-        while (plain < utf8.size() && static_cast<unsigned char>(utf8[plain]) >= 0x20 && utf8[plain] != 0x7F &&
-               utf8[plain] != '\\')
-            ++plain;
-        out.append(utf8, i, plain - i);
-        if (plain == utf8.size())
-            return;
-        const unsigned char c = static_cast<unsigned char>(utf8[plain]);
-        out += '\\';
-        switch (c) {
-        case '\\': out += '\\'; break;
-        case '\a': out += 'a'; break;
-        case '\b': out += 'b'; break;
-        case '\t': out += 't'; break;
-        case '\n': out += 'n'; break;
-        case '\v': out += 'v'; break;
-        case '\f': out += 'f'; break;
-        case '\r': out += 'r'; break;
-        default:
-            out += static_cast<char>('0' + (c >> 6));
-            out += static_cast<char>('0' + (c >> 3 & 7));
-            out += static_cast<char>('0' + (c & 7));
-        }
-        i = plain + 1;
-    }
-}
-
-std::string Printable(const std::string& utf8)
-{
-    std::string out;
-    out.reserve(utf8.size());
-    AppendPrintable(out, utf8);
-    return out;
-}
 
 std::string PathOf(const explore::CDocumentE& doc, std::uint32_t index)
 {
