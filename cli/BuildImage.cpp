@@ -62,7 +62,13 @@ bool AddPath(core::CDiscTreeX& tree, CCliHost& host, const std::string& utf8Path
         return true;
     }
     core::CDiscItem record{};
-    if (const std::string full = core::FullSourcePath(path); !record.SetSourcePath(full)) {
+    const std::string full = core::FullSourcePath(path);
+    if (entry.isDirectory && full == "/") {
+        // It has no name to stand under on the disc (the builder's folder chooser refuses it too).
+        CCliHost::PrintLine(utf8Path + ": the file system's root has no name to add it under; add its contents with --contents");
+        return false;
+    }
+    if (!record.SetSourcePath(full)) {
         host.ReportFileError({platform::FileErrorCause::PathTooLong, full, 0});
         return false;
     }

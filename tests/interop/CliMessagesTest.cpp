@@ -217,4 +217,23 @@ TEST(CliMessages, AssistantShowWritesItsTextsEscaped)
         EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
 }
 
+// The file system's root as a directory of its own would become an item named "/"; it is refused,
+// in every spelling, and nothing is saved.
+TEST(CliMessages, TheFileSystemRootIsNoDirectoryToAdd)
+{
+    CTempDir dir;
+    setenv("ZINTRAX_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    const std::string project = dir / "p.XCD";
+    for (const char* root : {"/", "//", "/..", "/tmp/.."}) {
+        const auto made = RunTool({ZINTRAX_CLI, "project", "new", project, root});
+        EXPECT_EQ(made.exitCode, 1) << root;
+        EXPECT_NE(made.err.find(std::string(root) + ": the file system's root"), std::string::npos) << made.err;
+        EXPECT_FALSE(std::filesystem::exists(project)) << root;
+    }
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "project", "new", project}).exitCode, 0);
+    const std::string before = interop::ReadFile(project);
+    EXPECT_EQ(RunTool({ZINTRAX_CLI, "project", "add", project, "/"}).exitCode, 1);
+    EXPECT_EQ(interop::ReadFile(project), before);
+}
+
 }  // namespace
