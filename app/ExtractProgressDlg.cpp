@@ -1,6 +1,5 @@
 #include "app/ExtractProgressDlg.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -9,10 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 
-#include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "core/JobRunner.h"
 #include "image/BuildJob.h"
@@ -22,22 +20,7 @@ namespace app {
 
 namespace {
 
-constexpr std::uint32_t kReallyAbort = 61231;  // "确实要中止当前的操作吗？"
-constexpr int kRefreshInterval = 100;          // ms between two looks at the worker's progress
-
-std::uint64_t SteadyMilliseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-QLineEdit* ShownLine(QWidget* parent)
-{
-    auto* line = new QLineEdit(parent);
-    line->setReadOnly(true);
-    line->setFocusPolicy(Qt::NoFocus);
-    return line;
-}
+constexpr int kRefreshInterval = 100;  // ms between two looks at the worker's progress
 
 }  // namespace
 
@@ -95,12 +78,12 @@ std::function<void(core::CJobGate&, const std::string&, std::uint64_t)>& CExtrac
 }
 
 CExtractProgressDlg::CExtractProgressDlg(QWidget* owner, bool canCancel)
-    : CDialogBase(kDialog, owner), cancellable(canCancel), timer(new QTimer(this))
+    : CJobDialog(kDialog, owner), cancellable(canCancel), timer(new QTimer(this))
 {
     progress.SetGate(&gate);
-    fileLine = Numbered(ShownLine(this), kFileLine);
+    fileLine = Numbered(components::MakeReadOnlyLine(this), kFileLine);
     fileLine->setMinimumWidth(FromDialogUnits(220, 0).width());
-    timeLine = Numbered(ShownLine(this), kTimeLine);
+    timeLine = Numbered(components::MakeReadOnlyLine(this), kTimeLine);
     bar = Numbered(new QProgressBar(this), kProgress);
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -118,7 +101,7 @@ CExtractProgressDlg::CExtractProgressDlg(QWidget* owner, bool canCancel)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    startedAt = SteadyMilliseconds();
+    startedAt = components::SteadyMilliseconds();
     connect(timer, &QTimer::timeout, this, &CExtractProgressDlg::ShowProgress);
     timer->start(kRefreshInterval);
 }
@@ -137,53 +120,29 @@ void CExtractProgressDlg::ShowProgress()
         // A long path shows its end: the name of the file being written.
         fileLine->setCursorPosition(static_cast<int>(line.size()));
     }
+    // A file written again counts again, so more than the whole can be done: the bar stops full.
+    const int percent = std::min(100, components::JobPercent(doneBytes, totalBytes));
     if (totalBytes == 0) {
         bar->setRange(0, 0);  // still counting what there is to do
     } else {
         bar->setRange(0, 100);
-        bar->setValue(static_cast<int>(std::min<std::uint64_t>(100, doneBytes * 100 / totalBytes)));
+        bar->setValue(percent);
     }
-    const std::uint64_t elapsed = (SteadyMilliseconds() - startedAt) / 1000;
-    const int percent = totalBytes == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(100, doneBytes * 100 / totalBytes));
+    const std::uint64_t elapsed = (components::SteadyMilliseconds() - startedAt) / 1000;
     timeLine->setText(components::FromUtf8(
         image::CBuildProgressModel::TimeLineText(percent, static_cast<std::uint32_t>(elapsed))));
 }
 
-void CExtractProgressDlg::reject()
+void CExtractProgressDlg::AskToStop()
 {
-    if (running)
-        Cancel();
-    else
-        CDialogBase::reject();
-}
-
-void CExtractProgressDlg::closeEvent(QCloseEvent* event)
-{
-    if (!running) {
-        CDialogBase::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    Cancel();
-}
-
-void CExtractProgressDlg::Cancel()
-{
-    if (asking || cancelled || !cancellable)
+    if (cancelled || !cancellable)
         return;
     // The worker waits at its next step while the question is open, so nothing more is written
     // meanwhile; No lets it go on.
-    gate.Pause();
-    asking = true;
-    const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
-                                                           host::Icon::Question, host::Answer::Yes);
-    asking = false;
-    if (answer == host::Answer::Yes) {
+    if (question.Ask(this, gate)) {
         cancelled = true;
         cancelButton->setEnabled(false);
-        gate.Abort();
     }
-    gate.Resume();
 }
 
 CExtractProgressDlg::COutcome CExtractProgressDlg::Run(QWidget* owner, const Job& job, bool cancellable,
@@ -215,8 +174,7 @@ CExtractProgressDlg::COutcome CExtractProgressDlg::Run(QWidget* owner, const Job
         QTimer::singleShot(delay, &relay, [&due] { due = true; });
         // Until the dialog appears the window paints and answers the worker's questions but takes
         // no input: a quick job is over before anyone could have clicked.
-        while (!ended.load() && !due)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        LetWorkerEnd([&] { return ended.load() || due; });
     }
     if (delay <= 0 || !ended.load()) {
         outcome.shown = true;

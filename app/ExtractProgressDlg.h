@@ -18,7 +18,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "components/DialogBase.h"
+#include "components/JobDialog.h"
+#include "components/JobProgress.h"
 #include "core/JobGate.h"
 
 class QLineEdit;
@@ -49,7 +50,7 @@ private:
     std::uint64_t total = 0;
 };
 
-class CExtractProgressDlg : public components::CDialogBase {
+class CExtractProgressDlg : public components::CJobDialog {
     Q_OBJECT
 public:
     static constexpr int kDialog = 234;
@@ -81,23 +82,20 @@ public:
     CExtractProgressDlg(QWidget* owner, bool cancellable);
     ~CExtractProgressDlg() override;
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool JobRunning() const override { return running; }
+    // Cancel: asks while the worker waits at its next step; Yes stops the job.
+    void AskToStop() override;
 
 private:
-    class CWorker;
-
     void ShowProgress();
-    void Cancel();
 
     core::CJobGate gate;
     CJobProgress progress;
     bool cancellable;
     std::uint32_t lineText = kExtractingLine;
     bool running = true;
-    bool asking = false;
+    components::CStopQuestion question;
     bool cancelled = false;
     std::uint64_t startedAt = 0;  // milliseconds of a steady clock
     QLineEdit* fileLine;
