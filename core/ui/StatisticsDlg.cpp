@@ -9,24 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "res/Captions.h"
 
 namespace core::ui {
 
-namespace {
-
-QString CaptionText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 CStatisticsDlg::CStatisticsDlg(core::CDiscTree& treeRef, CStatisticsSubject what, const QString& nodeText,
                                QWidget* owner)
-    : CDialogBase(kDialog, owner), tree(treeRef), subject(std::move(what))
+    : CJobDialog(kDialog, owner), tree(treeRef), subject(std::move(what))
 {
     QString subjectText = nodeText;
     if (subject.ListMode()) {
@@ -50,9 +40,9 @@ CStatisticsDlg::CStatisticsDlg(core::CDiscTree& treeRef, CStatisticsSubject what
     files = counter(kFiles);
     kilobytes = counter(kKilobytes);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(unnumbered.size() > 0 ? CaptionText(unnumbered[0]) : QString(), group), 0, 0);
+    grid->addWidget(new QLabel(unnumbered.size() > 0 ? components::FromUtf8(unnumbered[0]) : QString(), group), 0, 0);
     grid->addWidget(directories, 0, 1);
-    grid->addWidget(new QLabel(unnumbered.size() > 1 ? CaptionText(unnumbered[1]) : QString(), group), 1, 0);
+    grid->addWidget(new QLabel(unnumbered.size() > 1 ? components::FromUtf8(unnumbered[1]) : QString(), group), 1, 0);
     grid->addWidget(files, 1, 1);
     grid->addWidget(Numbered(new QLabel(components::Caption(kDialog, 1015), group), 1015), 2, 0);
     grid->addWidget(kilobytes, 2, 1);
@@ -79,11 +69,12 @@ CStatisticsDlg::CStatisticsDlg(core::CDiscTree& treeRef, CStatisticsSubject what
 CStatisticsDlg::~CStatisticsDlg()
 {
     // Only reached with a running worker when the dialog goes without having been shown to the
-    // worker's end: it is stopped and waited for, so that it never outlives the tree.
-    if (thread.joinable()) {
+    // worker's end: it is stopped and waited for, so that it never outlives the tree. Its end,
+    // queued to this dialog, is dropped with it.
+    if (runner.Started()) {
         gate.Abort();
         gate.Resume();
-        thread.join();
+        (void)runner.Join();
     }
 }
 
@@ -93,15 +84,22 @@ void CStatisticsDlg::showEvent(QShowEvent* event)
     if (started)
         return;
     started = true;
-    thread = std::thread([this] {
-        core::CItemStatistics statistics(tree, &gate, [this](const core::CItemCounts& counts) { Counted(counts); });
-        if (subject.ListMode())
-            statistics.CountEntries(subject.entries);
-        else if (tree.GetItem(subject.directory))
-            statistics.CountThrough(subject.directory);
-        Counted(statistics.Counts());
+    const bool running = runner.Start(
+        [this] {
+            core::CItemStatistics statistics(tree, &gate, [this](const core::CItemCounts& counts) { Counted(counts); });
+            if (subject.ListMode())
+                statistics.CountEntries(subject.entries);
+            else if (tree.GetItem(subject.directory))
+                statistics.CountThrough(subject.directory);
+            Counted(statistics.Counts());
+            return true;
+        },
+        [this](bool) { QMetaObject::invokeMethod(this, [this] { WorkerEnded(); }, Qt::QueuedConnection); });
+    // Without a thread nothing was counted: the dialog ends as a stopped count does.
+    if (!running) {
+        gate.Abort();
         QMetaObject::invokeMethod(this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
-    });
+    }
 }
 
 void CStatisticsDlg::Counted(const core::CItemCounts& counts)
@@ -129,64 +127,49 @@ void CStatisticsDlg::ShowCounts()
 
 void CStatisticsDlg::WorkerEnded()
 {
-    if (thread.joinable())
-        thread.join();
+    (void)runner.Join();
     finished = true;
     ShowCounts();
     Q_EMIT Ended();
-    if (asking)
+    if (question.Open())
         return;  // the question's answer decides
     if (gate.Aborted()) {
         done(QDialog::Rejected);
         return;
     }
-    cancel->hide();
-    ok->show();
-    ok->setDefault(true);
+    OfferOk();
     ok->setFocus();
 }
 
-void CStatisticsDlg::reject()
+void CStatisticsDlg::OfferOk()
 {
-    if (finished) {
-        CDialogBase::reject();
-        return;
-    }
-    Cancel();
+    cancel->hide();
+    ok->show();
+    ok->setDefault(true);
 }
 
 void CStatisticsDlg::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
-    if (finished) {
-        done(gate.Aborted() ? QDialog::Rejected : QDialog::Accepted);
+    if (!finished) {
+        CJobDialog::closeEvent(event);
         return;
     }
-    Cancel();
+    event->ignore();
+    done(gate.Aborted() ? QDialog::Rejected : QDialog::Accepted);
 }
 
-void CStatisticsDlg::Cancel()
+void CStatisticsDlg::AskToStop()
 {
-    if (asking || gate.Aborted())
+    if (question.Open() || gate.Aborted())
         return;
-    gate.Pause();
-    asking = true;
-    const host::Answer answer = components::ShowMessageBox(this, components::Text(kReallyAbort), host::Buttons::YesNo,
-                                                           host::Icon::Question, host::Answer::Yes);
-    asking = false;
-    if (answer == host::Answer::Yes)
-        gate.Abort();
-    gate.Resume();
+    (void)question.Ask(this, gate);
     if (!finished)
         return;
     // The worker ended while the question was open.
-    if (gate.Aborted()) {
+    if (gate.Aborted())
         done(QDialog::Rejected);
-    } else {
-        cancel->hide();
-        ok->show();
-        ok->setDefault(true);
-    }
+    else
+        OfferOk();
 }
 
 }  // namespace core::ui

@@ -11,13 +11,14 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "components/DialogBase.h"
+#include "components/JobDialog.h"
+#include "components/JobProgress.h"
 #include "core/DiscTree.h"
 #include "core/ItemStatistics.h"
 #include "core/JobGate.h"
+#include "core/JobRunner.h"
 
 class QCloseEvent;
 class QLabel;
@@ -33,7 +34,7 @@ struct CStatisticsSubject {
     bool ListMode() const { return !entries.empty(); }
 };
 
-class CStatisticsDlg : public components::CDialogBase {
+class CStatisticsDlg : public components::CJobDialog {
     Q_OBJECT
 public:
     static constexpr int kDialog = 144;
@@ -42,7 +43,6 @@ public:
     static constexpr int kFiles = 1024;
     static constexpr int kKilobytes = 1025;
     static constexpr std::uint32_t kEntriesText = 61264;  // "%d 个文件/目录"
-    static constexpr std::uint32_t kReallyAbort = 61231;
 
     // nodeText: what the tree shows for the directory (tree mode); list mode names the number of
     // entries instead. The tree must not be touched by anyone else until Ended has been emitted.
@@ -61,12 +61,15 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
+    // The close box of a finished count closes the dialog as OK does, unless it was stopped.
     void closeEvent(QCloseEvent* event) override;
+    bool JobRunning() const override { return !finished; }
+    void AskToStop() override;
 
 private:
-    void Cancel();
     void WorkerEnded();
+    // The count is final: OK stands where Cancel stood.
+    void OfferOk();
     // On the user's thread: the counts the worker reached so far.
     void ShowCounts();
     void Counted(const core::CItemCounts& counts);
@@ -74,14 +77,14 @@ private:
     core::CDiscTree& tree;
     const CStatisticsSubject subject;
     core::CJobGate gate;
-    std::thread thread;
+    core::CJobRunner runner;  // after the gate: it waits for the worker before the gate goes
     std::mutex countsMutex;
     core::CItemCounts latest;  // guarded by countsMutex
     std::atomic<bool> displayPending{false};
     core::CItemCounts shown;
     bool started = false;
     bool finished = false;
-    bool asking = false;
+    components::CStopQuestion question;
 
     QLabel* directories;
     QLabel* files;
