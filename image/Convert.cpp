@@ -20,8 +20,17 @@ namespace image {
 
 namespace {
 
-// Bytes the kernel copies between two looks at the gate and two progress reports.
-constexpr std::uint32_t kRangeStepBytes = 4 << 20;
+// Bytes the kernel copies between two looks at the gate and two progress reports: about a
+// hundredth of the volume, so that the bar moves by whole percents and a cancel lands soon, but
+// at least what one buffer pass moves and at most 4 MiB.
+constexpr std::uint32_t kMaxRangeStepBytes = 4 << 20;
+
+std::uint32_t RangeStepBytes(std::uint32_t volumeBytes)
+{
+    const std::uint32_t least = CZintra::kTransferSectors * kSectorBytes;
+    const std::uint32_t hundredth = volumeBytes / 100 / kSectorBytes * kSectorBytes;
+    return std::clamp(hundredth, least, kMaxRangeStepBytes);
+}
 constexpr std::uint32_t kRawInPlaceText = 61950;     // raw sectors cannot move towards a longer header
 constexpr std::uint32_t kConvertTooLargeText = 61951;
 constexpr std::uint32_t kIncompleteSourceText = 61952;
@@ -213,8 +222,9 @@ bool CZintra::ConvertFrom(CZintra& source, bool inPlace, host::IProgressSink* pr
         // MiB between two looks at the gate; what it leaves, and raw sectors, through the buffer.
         if (source.sectorSize == kSectorBytes && sectorSize == kSectorBytes) {
             ReserveRange(*imageFile, transferPos, source.transferLeft);
+            const std::uint32_t stepBytes = RangeStepBytes(source.transferLeft);
             while (source.transferLeft != 0) {
-                const std::uint32_t step = std::min(kRangeStepBytes, source.transferLeft);
+                const std::uint32_t step = std::min(stepBytes, source.transferLeft);
                 const auto copied = static_cast<std::uint32_t>(
                     CopyRange(file, source.transferPos, *imageFile, transferPos, step) / kSectorBytes * kSectorBytes);
                 source.transferPos += copied;

@@ -137,7 +137,7 @@ TEST_F(ConvertRange, WhereTheKernelCannotCopyTheBufferDoes)
     };
     const Failure failures[] = {
         {EXDEV, 1, 0, 1}, {ENOSYS, 1, 0, 1}, {EINVAL, 1, 0, 1}, {EOPNOTSUPP, 1, 0, 1}, {EIO, 1, 0, 1},
-        {0, 0, 1000000, 1},  // stops short inside a sector: the buffer takes over from that sector
+        {0, 0, 100000, 1},   // stops short inside a sector: the buffer takes over from that sector
         {EXDEV, 3, 0, 3},    // gives up after two whole steps
     };
     for (const auto& [error, fromCall, firstStep, expectedCalls] : failures) {
