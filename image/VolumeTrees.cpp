@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "core/Bytes.h"
 #include "image/JolietTree.h"
@@ -177,7 +180,6 @@ void CVolumeTrees::ReadAttributes(std::uint32_t index, std::uint32_t subdirector
     a.serial = index + 1;
     a.links = directory ? 2 + subdirectories : 1;
     a.mode = directory ? (S_IFDIR | 0555) : (S_IFREG | 0444);
-    a.modified = a.accessed = a.changed = index == 0 ? buildTime : ItemTime(item);
     struct stat st {};
     const std::string_view source = engine.tree->SourcePathOf(index);
     const bool link = linkTargets.count(index) != 0;
@@ -190,6 +192,9 @@ void CVolumeTrees::ReadAttributes(std::uint32_t index, std::uint32_t subdirector
         a.modified = st.st_mtime;
         a.accessed = st.st_atime;
         a.changed = st.st_ctime;
+    } else {
+        // Without a source to ask, the item's own date (a conversion worth making only then).
+        a.modified = a.accessed = a.changed = index == 0 ? buildTime : ItemTime(item);
     }
 }
 
@@ -294,6 +299,9 @@ std::uint32_t CVolumeTrees::PathTableSectors() const
 bool CVolumeTrees::LayoutRockRidge()
 {
     core::CDiscTree& tree = *engine.tree;
+    // Each item's attributes come from a stat of its source: independent of one another and the
+    // slow part, so they are read on a few threads, each item's into its own slot.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted;  // item, its subdirectories
     for (const auto& entry : engine.dirList) {
         std::uint32_t subdirectories = 0;
         for (std::uint32_t c = tree.GetItem(entry.item)->firstChild; c != 0; c = tree.GetItem(c)->nextSibling) {
@@ -302,12 +310,29 @@ bool CVolumeTrees::LayoutRockRidge()
             if (tree.GetItem(c)->IsDirectory())
                 ++subdirectories;
             else
-                ReadAttributes(c, 0);
+                wanted.emplace_back(c, 0);
         }
-        ReadAttributes(entry.item, subdirectories);
-        if (engine.Aborted())
-            return false;
+        wanted.emplace_back(entry.item, subdirectories);
     }
+    constexpr std::size_t kBatch = 64;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t from; (from = next.fetch_add(kBatch)) < wanted.size() && !engine.Aborted();)
+            for (std::size_t i = from; i < std::min(wanted.size(), from + kBatch); ++i)
+                ReadAttributes(wanted[i].first, wanted[i].second);
+    };
+    std::vector<std::thread> readers;
+    try {
+        for (unsigned t = 1; t < 4 && t * kBatch < wanted.size(); ++t)
+            readers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one read them all.
+    }
+    work();
+    for (auto& t : readers)
+        t.join();
+    if (engine.Aborted())
+        return false;
     std::uint64_t dirs = 0;
     for (const auto& entry : engine.dirList) {
         const std::uint32_t d = entry.item;
