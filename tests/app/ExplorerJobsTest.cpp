@@ -13,6 +13,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/DocumentEWindow.h"
 #include "app/DocumentXWindow.h"
@@ -226,6 +228,63 @@ private Q_SLOTS:
         // a.bin and one chunk of b.bin of the three files' 600000 bytes: 265536 bytes.
         QCOMPARE(percent, 44);
         frame.close();
+    }
+
+    // Esc and the close box of a running job ask the stop question: No lets the job go on to its
+    // end, Yes stops it at its next step. A count past the whole (a file written twice) shows a
+    // full bar, never more.
+    void escAndTheCloseBoxAskWhileTheJobRuns_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("yes");
+        QTest::addRow("Esc, No") << false << false;
+        QTest::addRow("close box, No") << true << false;
+        QTest::addRow("close box, Yes") << true << true;
+    }
+
+    void escAndTheCloseBoxAskWhileTheJobRuns()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, yes);
+        app::CExtractProgressDlg::ShowDelay() = 0;
+        answers.answers = {yes ? host::Answer::Yes : host::Answer::No};
+        std::atomic<bool> go{false};
+        const auto job = [&go](core::CJobGate& gate, app::CJobProgress& progress) {
+            progress.SetTotal(100);
+            progress.FileWritten("/out/x", 60);
+            progress.FileWritten("/out/x", 0);  // written again from its start
+            progress.FileWritten("/out/x", 60);
+            while (!go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return gate.Checkpoint();
+        };
+        int percent = -1;
+        bool stillShown = false;
+        int tries = 0;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<app::CExtractProgressDlg*>(QApplication::activeModalWidget());
+            percent = dialog ? ControlOf<QProgressBar>(dialog, app::CExtractProgressDlg::kProgress)->value() : -1;
+            if (percent != 100 && ++tries < 500)
+                return;
+            press.stop();
+            if (dialog) {
+                if (closeBox)
+                    dialog->close();
+                else
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                stillShown = dialog->isVisible();
+            }
+            go = true;
+        });
+        press.start(10);
+        const auto outcome = app::CExtractProgressDlg::Run(nullptr, job);
+        QCOMPARE(percent, 100);
+        QVERIFY(stillShown);
+        QCOMPARE(answers.texts, QStringList{QStringLiteral("确实要中止当前的操作吗？")});
+        QVERIFY(outcome.shown);
+        QCOMPARE(outcome.cancelled, yes);
+        QCOMPARE(outcome.result, !yes);
     }
 
     // A save of pending changes runs behind the dialog with the save's title; the changes reach

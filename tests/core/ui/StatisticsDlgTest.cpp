@@ -169,6 +169,35 @@ private Q_SLOTS:
         QCOMPARE(host.scanned.load(), yes ? 1 : 3);
         QVERIFY(tree.CheckInvariants());
     }
+
+    // The close box asks as Cancel does while the count runs; once it has ended it closes the
+    // dialog as OK does.
+    void TheCloseBoxAsksWhileCountingAndActsAsOkAfter()
+    {
+        CHoldingHost host;
+        host.stop = "/a";
+        core::CDiscTreeX tree(host);
+        core::ScanDirectory(tree, 0, Data().string(), false);
+        CStatisticsDlg dialog(tree, {0, {}}, QString());
+        QStringList asked;
+        answer = [&](const components::CMessageRequest& r) {
+            asked << r.text;
+            host.release.set_value();
+            return host::Answer::No;
+        };
+        bool shownAfterQuestion = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QTRY_VERIFY(host.holding.load());
+            dialog.close();
+            shownAfterQuestion = dialog.isVisible();
+            QTRY_VERIFY(dialog.Finished());
+            dialog.close();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(shownAfterQuestion);
+        QCOMPARE(asked, QStringList{QStringLiteral("确实要中止当前的操作吗？")});
+        QCOMPARE(Shown(dialog, 1024), QStringLiteral("7"));
+    }
 };
 
 QTEST_MAIN(StatisticsDlgTest)
