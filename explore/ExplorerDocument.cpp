@@ -136,23 +136,53 @@ bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
         ReportDamage(kDamagedText);
         return false;
     }
+    CReadWindow* window = nullptr;
+    for (CReadWindow& w : readWindows)
+        if (w.Holds(sector))
+            window = &w;
+    if (!window) {
+        window = &*std::min_element(std::begin(readWindows), std::end(readWindows),
+                                    [](const CReadWindow& a, const CReadWindow& b) { return a.lastUse < b.lastUse; });
+        if (!FillReadWindow(*window, sector))
+            return false;
+    }
+    window->lastUse = ++windowUses;
+    std::memcpy(out, window->bytes.data() + std::size_t(sector - window->first) * sectorSize + userDataOffset, kSectorBytes);
+    return true;
+}
+
+bool CDocumentE::FillReadWindow(CReadWindow& window, std::uint32_t sector)
+{
+    constexpr std::size_t kWindowSectors = 32;
+    window.sectors = 0;
+    window.bytes.resize(kWindowSectors * sectorSize);
     std::size_t n = 0;
     platform::CFileError error;
-    if (!engine->ReadFileAt(StoredOffset(sector) + userDataOffset, {out, kSectorBytes}, n, error)) {
+    if (!engine->ReadFileAt(StoredOffset(sector), window.bytes, n, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         readFailed = true;
         return false;
     }
-    if (n < kSectorBytes) {  // beyond the end of the image
+    // Only stored sectors whose data bytes were read whole count; none: beyond the end of the image.
+    if (n < userDataOffset + kSectorBytes) {
         ReportDamage(kDamagedText);
         return false;
     }
+    window.first = sector;
+    window.sectors = static_cast<std::uint32_t>((n - userDataOffset - kSectorBytes) / sectorSize + 1);
     return true;
+}
+
+void CDocumentE::DropReadWindows()
+{
+    for (CReadWindow& window : readWindows)
+        window.sectors = 0;
 }
 
 bool CDocumentE::WriteImage(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
 {
+    DropReadWindows();  // what they hold may be what this changes
     platform::CFileError error;
     if (engine->WriteFileAt(offset, {data, size}, error))
         return true;
@@ -228,6 +258,7 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
 
 void CDocumentE::Close()
 {
+    DropReadWindows();
     tree.Reset();
     currentDir = 0;
     labelChanged = false;

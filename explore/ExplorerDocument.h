@@ -121,9 +121,22 @@ public:
 private:
     friend class CExtraction;
     struct CDirectoryWalk;
+    // Stored sectors read for ReadSector a few dozen at a time: the directories of one level lie
+    // one after the other, so one read serves the sectors of many directories. A walk goes down
+    // through the levels of both trees at once, so a window is kept for each place it reads from,
+    // and the one unused longest gives way.
+    struct CReadWindow {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t first = 0;
+        std::uint32_t sectors = 0;
+        std::uint64_t lastUse = 0;
+        bool Holds(std::uint32_t sector) const { return sector >= first && sector - first < sectors; }
+    };
     // The 2048 data bytes of volume sector n; false (told) outside the image or on a read error.
     [[nodiscard]] bool ReadSector(std::uint32_t sector, std::uint8_t* out);
     std::uint64_t StoredOffset(std::uint32_t sector) const;
+    // Reads the stored sectors from sector on into a read window; false (told) as ReadSector.
+    [[nodiscard]] bool FillReadWindow(CReadWindow& window, std::uint32_t sector);
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive, int depth);
     // False (told as damage) when a directory sector of this tree was read before during this open.
     [[nodiscard]] bool FirstVisit(bool jolietTree, std::uint32_t sector);
@@ -144,6 +157,9 @@ private:
     std::unique_ptr<image::CZintra> engine;
     bool damageReported = false;
     bool readFailed = false;
+    CReadWindow readWindows[16];
+    std::uint64_t windowUses = 0;
+    void DropReadWindows();
     // Directory sectors read during this open, by tree (the Joliet tree's marked in bit 32).
     std::unordered_set<std::uint64_t> directorySectors;
     // Joliet file records by extent (high half) and size (low half); read when first needed.
