@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/BuildImage.h"
 #include "cli/CliHost.h"
 #include "cli/Subcommands.h"
 #include "cli/ImagePaths.h"
@@ -184,6 +185,10 @@ int RunEdit(const std::vector<std::string>& args)
     }
     if (image.empty())
         return UsageError("usage: zintrax-cli edit IMAGE [--label TEXT] [--empty PATH]... [--replace PATH=FILE[:SIZE]]...");
+    // A label that does not fit the volume identifier is refused as mkimage refuses it, not cut.
+    if (relabel)
+        if (const int code = CheckLabel("--label", label); code >= 0)
+            return code;
     CCliHost host;
     explore::CDocumentE doc(host);
     if (!Open(doc, image, false))

@@ -46,6 +46,11 @@ TEST(EditCli, LabelEmptyAndReplaceInPlace)
     EXPECT_EQ(RunTool({ZINTRAX_CLI, "edit", image, "--replace", "z.txt=" + dir / "missing"}).exitCode, 1);
     EXPECT_TRUE(interop::ReadFile(image) == kept);
     EXPECT_EQ(RunTool({ZINTRAX_CLI, "edit", image, "--empty", "nothing"}).exitCode, 1);
+    // A label longer than the volume identifier is refused, not cut.
+    const auto tooLong = RunTool({ZINTRAX_CLI, "edit", image, "--label", std::string(33, 'L')});
+    EXPECT_EQ(tooLong.exitCode, 2);
+    EXPECT_NE(tooLong.err.find("33 bytes"), std::string::npos) << tooLong.err;
+    EXPECT_TRUE(interop::ReadFile(image) == kept);
 }
 
 }  // namespace
