@@ -1,6 +1,7 @@
 #include "shell/RecentFiles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "shell/ShellText.h"
@@ -72,8 +73,12 @@ std::vector<std::string> CRecentFileList::MenuTexts(std::string_view currentDire
     std::vector<std::string> out;
     for (std::size_t j = 0; j < entries.size(); ++j) {
         // "&" marks the menu's access key, so a name's own ampersands are doubled.
-        out.push_back("&" + std::to_string((j + 1) % 10) + " " +
-                      Escaped(DisplayName(entries[j], currentDirectory), {{'&', "&&"}}));
+        // Appended piece by piece: GCC 12 at -O3 warns falsely on a literal + a temporary string.
+        std::string text(1, '&');
+        text += std::to_string((j + 1) % 10);
+        text.push_back(' ');
+        text += Escaped(DisplayName(entries[j], currentDirectory), {{'&', "&&"}});
+        out.push_back(std::move(text));
     }
     return out;
 }

@@ -127,8 +127,15 @@ CDesktopPaths DefaultDesktopPaths()
 std::string DesktopExecArgument(const std::string& text)
 {
     const bool needsQuotes = text.empty() || text.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
-    const std::string arg =
-        needsQuotes ? "\"" + Escaped(text, {{'"', "\\\""}, {'`', "\\`"}, {'$', "\\$"}, {'\\', "\\\\"}}) + "\"" : text;
+    // Built piece by piece: GCC 12 at -O3 warns falsely on a literal + a temporary string.
+    std::string arg;
+    if (needsQuotes) {
+        arg.push_back('"');
+        arg += Escaped(text, {{'"', "\\\""}, {'`', "\\`"}, {'$', "\\$"}, {'\\', "\\\\"}});
+        arg.push_back('"');
+    } else {
+        arg = text;
+    }
     // The value itself is an escaped string, and "%" starts a field code.
     return Escaped(arg, {{'\\', "\\\\"}, {'%', "%%"}});
 }
