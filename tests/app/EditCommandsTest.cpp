@@ -27,6 +27,7 @@
 #include "core/Document.h"
 #include "core/Settings.h"
 #include "platform/Registry.h"
+#include "tests/app/BuilderFixture.h"
 #include "tests/app/FrameFixture.h"
 #include "tests/support/QtTestMain.h"
 
@@ -61,16 +62,10 @@ bool DragTo(QAbstractItemView* view, QPoint pos, const views::CDraggedSlots& dra
 
 }  // namespace
 
-class EditCommandsTest : public QObject {
+class EditCommandsTest : public QObject, private CBuilderFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir work;
-    CAnswers answers;
-    std::unique_ptr<app::CMainApp> application;
-
-    app::CFrameX& Frame() { return *application->Frame(); }
-    core::CDocumentX& Doc() { return *application->Document(); }
     std::uint32_t InRoot(const char* name)
     {
         for (std::uint32_t c = Doc().Tree().GetItem(0)->firstChild; c != 0; c = Doc().Tree().GetItem(c)->nextSibling)
@@ -92,17 +87,6 @@ private:
         }
         Frame().SetActiveView(list);
     }
-    void SelectInTree(std::uint32_t slot)
-    {
-        Frame().Tree()->SelectDirectory(slot);
-        Frame().Tree()->setFocus();
-        Frame().SetActiveView(Frame().Tree());
-    }
-    bool Enabled(std::uint32_t id)
-    {
-        Frame().Commands().UpdateAll();
-        return Frame().Commands().Action(id)->isEnabled();
-    }
     // The open edit box of view: an earlier one may still wait for its deletion, hidden.
     QLineEdit* Editor(QWidget* view)
     {
@@ -122,18 +106,10 @@ private Q_SLOTS:
     // A project of the disk's data/: a.txt, b.txt, README.TXT and the directory sub/ (c.txt).
     void init()
     {
-        auto& registry = platform::CRegistry::Instance();
-        registry.DeleteKey(platform::Hive::CurrentUser, core::kBuilderKey);
-        registry.CreateKey(platform::Hive::CurrentUser, core::kBuilderKey);
-        registry.SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "Startup", 0);
-        answers.answers.clear();
-        answers.texts.clear();
         std::filesystem::create_directories((work.filePath("data/sub")).toStdString());
         for (const char* name : {"data/a.txt", "data/b.txt", "data/README.TXT", "data/sub/c.txt"})
             WriteFile(work.filePath(name), 10);
-        application = std::make_unique<app::CMainApp>(shell::CStartChoice{shell::StartMode::Builder, {}},
-                                                      std::vector<std::string>{});
-        QVERIFY(application->Start());
+        QVERIFY(StartBuilder());
         Frame().show();
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
         QVERIFY(core::AddDirectoryContents(Doc(), work.filePath("data").toStdString()));

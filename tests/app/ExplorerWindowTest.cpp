@@ -29,6 +29,7 @@
 #include "explore/ExplorerDocument.h"
 #include "platform/Registry.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/support/QtTestMain.h"
 
 using namespace frametest;
 
@@ -685,12 +686,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir registry;
-    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ExplorerWindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_support::RunQtTest<ExplorerWindowTest>(argc, argv);
 }
 
 #include "ExplorerWindowTest.moc"

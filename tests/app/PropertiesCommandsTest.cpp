@@ -27,21 +27,16 @@
 #include "core/ui/PropertiesDlg.h"
 #include "core/ui/StatisticsDlg.h"
 #include "platform/Registry.h"
+#include "tests/app/BuilderFixture.h"
 #include "tests/app/FrameFixture.h"
 #include "tests/support/QtTestMain.h"
 
 using namespace frametest;
 
-class PropertiesCommandsTest : public QObject {
+class PropertiesCommandsTest : public QObject, private CBuilderFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir work;
-    CAnswers answers;
-    std::unique_ptr<app::CMainApp> application;
-
-    app::CFrameX& Frame() { return *application->Frame(); }
-    core::CDocumentX& Doc() { return *application->Document(); }
     core::CDiscTreeX& Tree() { return Doc().Tree(); }
     std::uint32_t Child(std::uint32_t dir, const char* name)
     {
@@ -64,17 +59,6 @@ private:
         }
         Frame().SetActiveView(list);
     }
-    void SelectInTree(std::uint32_t slot)
-    {
-        Frame().Tree()->SelectDirectory(slot);
-        Frame().Tree()->setFocus();
-        Frame().SetActiveView(Frame().Tree());
-    }
-    bool Enabled(std::uint32_t id)
-    {
-        Frame().Commands().UpdateAll();
-        return Frame().Commands().Action(id)->isEnabled();
-    }
     static bool DatedAs(const core::CDiscItem* item, const std::uint8_t (&date)[6])
     {
         return item && std::memcmp(item->dateTime, date, 6) == 0;
@@ -91,20 +75,12 @@ private Q_SLOTS:
     // d.txt of 1025 bytes), sub/ still unread.
     void init()
     {
-        auto& registry = platform::CRegistry::Instance();
-        registry.DeleteKey(platform::Hive::CurrentUser, core::kBuilderKey);
-        registry.CreateKey(platform::Hive::CurrentUser, core::kBuilderKey);
-        registry.SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "Startup", 0);
-        answers.answers.clear();
-        answers.texts.clear();
         std::filesystem::remove_all(work.filePath("data").toStdString());
         std::filesystem::create_directories(work.filePath("data/sub/deep").toStdString());
         for (const char* name : {"data/a.txt", "data/b.txt", "data/README.TXT", "data/sub/c.txt"})
             WriteFile(work.filePath(name), 10);
         WriteFile(work.filePath("data/sub/deep/d.txt"), 1025);
-        application = std::make_unique<app::CMainApp>(shell::CStartChoice{shell::StartMode::Builder, {}},
-                                                      std::vector<std::string>{});
-        QVERIFY(application->Start());
+        QVERIFY(StartBuilder());
         Frame().show();
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
         QVERIFY(core::AddDirectoryContents(Doc(), work.filePath("data").toStdString()));

@@ -50,6 +50,7 @@
 #include "tests/vdrive/ui/IconFixture.h"
 #include "vdrive/ui/AssistantDlg.h"
 #include "vdrive/ui/IconChooserDlg.h"
+#include "tests/support/QtTestMain.h"
 
 using namespace frametest;
 
@@ -362,12 +363,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir registry;
-    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ScreenshotTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_support::RunQtTest<ScreenshotTest>(argc, argv);
 }
 
 #include "ScreenshotTest.moc"

@@ -25,6 +25,7 @@
 #include "core/Settings.h"
 #include "core/ui/WaitDlg.h"
 #include "platform/Registry.h"
+#include "tests/app/BuilderFixture.h"
 #include "tests/app/FrameFixture.h"
 
 using namespace frametest;
@@ -56,16 +57,10 @@ std::string Bytes(const QString& path)
 
 }  // namespace
 
-class UndoCommandsTest : public QObject {
+class UndoCommandsTest : public QObject, private CBuilderFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir work;
-    CAnswers answers;
-    std::unique_ptr<app::CMainApp> application;
-
-    app::CFrameX& Frame() { return *application->Frame(); }
-    core::CDocumentX& Doc() { return *application->Document(); }
     std::uint32_t In(std::uint32_t dir, const char* name)
     {
         for (std::uint32_t c = Doc().Tree().GetItem(dir)->firstChild; c != 0; c = Doc().Tree().GetItem(c)->nextSibling)
@@ -132,18 +127,10 @@ private Q_SLOTS:
     // A saved project of the disk's data/: a.txt, b.txt, README.TXT and the directory sub/ (c.txt).
     void init()
     {
-        auto& registry = platform::CRegistry::Instance();
-        registry.DeleteKey(platform::Hive::CurrentUser, core::kBuilderKey);
-        registry.CreateKey(platform::Hive::CurrentUser, core::kBuilderKey);
-        registry.SetDWord(platform::Hive::CurrentUser, core::kBuilderKey, "Startup", 0);
-        answers.answers.clear();
-        answers.texts.clear();
         std::filesystem::create_directories((work.filePath("data/sub")).toStdString());
         for (const char* name : {"data/a.txt", "data/b.txt", "data/README.TXT", "data/sub/c.txt"})
             WriteFile(work.filePath(name), 10);
-        application = std::make_unique<app::CMainApp>(shell::CStartChoice{shell::StartMode::Builder, {}},
-                                                      std::vector<std::string>{});
-        QVERIFY(application->Start());
+        QVERIFY(StartBuilder());
         Frame().show();
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));

@@ -30,6 +30,7 @@
 #include "core/DiskContent.h"
 #include "image/ImageTypeList.h"
 #include "tests/support/ScriptedHost.h"
+#include "tests/support/QtTestMain.h"
 
 using convert::ui::CConvertDlg;
 using testing_support::CHostEvent;
@@ -733,12 +734,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir registry;
-    qputenv("ZINTRAX_REGISTRY_DIR", registry.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ConvertDlgTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_support::RunQtTest<ConvertDlgTest>(argc, argv);
 }
 
 #include "ConvertDlgTest.moc"
