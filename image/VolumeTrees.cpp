@@ -151,8 +151,8 @@ std::uint8_t CVolumeTrees::FlagsOf(std::uint32_t index) const
     return flags;
 }
 
-// The name on the disk (UTF-8, or the disk's own bytes) that the item's record stands for: its
-// source's last component, unless the item was renamed in the project, which leaves its own name.
+// The name (UTF-8) that the item's record stands for: its source's last component as on the disk,
+// unless the item was renamed in the project, which leaves its own name.
 std::string CVolumeTrees::FullName(std::uint32_t index) const
 {
     const core::CDiscItem& item = *engine.tree->GetItem(index);
@@ -165,6 +165,10 @@ std::string CVolumeTrees::FullName(std::uint32_t index) const
         const bool shortened = shown.size() >= core::kNameField && name.size() >= 40 &&
                                std::string_view(shown).substr(0, 8) == name.substr(0, 8);
         if (shown == name || shortened) {
+            // Disk bytes that are not UTF-8 carry no characters of their own: the tree's reading
+            // of them in the code page, which the primary tree records, names them in all trees.
+            if (!component.empty() && component.front() == platform::kRawNameMarker)
+                return platform::FromSystem(shown);
             const std::string native = platform::NativePath(source);
             return native.substr(native.rfind('/') + 1);
         }

@@ -428,5 +428,56 @@ TEST(JolietRockRidgeVolume, EachTreeAlone)
     }
 }
 
+// Disk names that are not UTF-8 (here GB18030 bytes, and a byte that is no character at all) are
+// read in the code page: the primary tree, Joliet (7z), Rock Ridge (bsdtar) and this system's own
+// listing all name the same characters, the byte that forms none as "_".
+TEST(JolietRockRidgeVolume, NamesNotInUtf8AreTheSameInEveryTree)
+{
+    CTempDir dir;
+    const fs::path source = dir.Path() / "src";
+    WriteFile(source / "\xb0\xa1\xb0\xa2" "b.txt", "gb");       // 啊阿 in GB18030
+    WriteFile(source / "\xd6\xd0\xce\xc4" / "f.txt", "in dir");  // 中文
+    WriteFile(source / "\xff" "x.txt", "ff");
+    WriteFile(source / "说明.txt", "utf-8");
+    CTree expected;
+    for (const auto& [path, entry] : SnapshotDisk(source)) {
+        std::string name = path;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xb0\xa1\xb0\xa2", "啊阿"},
+                                       {"\xd6\xd0\xce\xc4", "中文"}, {"\xff", "_"}})
+            if (const auto at = name.find(from); at != std::string::npos)
+                name.replace(at, from.size(), to);
+        expected[name] = entry;
+    }
+    ASSERT_EQ(expected.count("啊阿b.txt") + expected.count("中文/f.txt") + expected.count("_x.txt"), 3u);
+
+    const std::string image = dir / "both.iso";
+    ASSERT_EQ(RunTool({ZINTRAX_CLI, "mkimage", "-q", "-J", "-R", "-o", image, source.native()}).exitCode, 0);
+    const std::string listing = RunTool({ZINTRAX_CLI, "ls", "-R", image}).out;
+    for (const char* name : {"/啊阿b.txt\n", "/中文/f.txt\n", "/_x.txt\n", "/说明.txt\n"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << " in:\n" << listing;
+    if (HasProgram("isoinfo")) {
+        const CTree primary = ParseIsoinfoListing(RunTool({"isoinfo", "-l", "-i", image}).out);
+        const CTree inCodePage =
+            MapNames(AsShownBy(expected, ParseIsoinfoListing), [](std::string_view c) { return Utf8ToGb18030(c); });
+        EXPECT_EQ(DescribeDifferences(inCodePage, primary), "");
+    }
+    const std::string joliet = dir / "joliet", rockRidge = dir / "rockridge";
+    const struct {
+        const char* program;
+        std::string out;
+        std::vector<std::string> command;
+    } readers[] = {
+        {"7z", joliet, {"7z", "x", "-y", "-o" + joliet, image}},
+        {"bsdtar", rockRidge, {"bsdtar", "-xf", image, "-C", rockRidge}},
+    };
+    for (const auto& [program, out, command] : readers) {
+        if (!HasProgram(program))
+            continue;
+        fs::create_directories(out);
+        RunTool(command);
+        EXPECT_EQ(DescribeDifferences(expected, SnapshotDisk(out)), "") << program;
+    }
+}
+
 }  // namespace
 }  // namespace interop
