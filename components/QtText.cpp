@@ -4,6 +4,8 @@
 #include "res/Captions.h"
 #include "res/Strings.h"
 
+#include <vector>
+
 namespace components {
 
 QString FromUtf8(std::string_view text)
@@ -24,6 +26,12 @@ QString Text(std::uint32_t id, std::span<const std::string> utf8Args)
 QString Caption(int dialog, int control)
 {
     return FromUtf8(res::Caption(dialog, control));
+}
+
+QString UnnumberedCaption(int dialog, std::size_t index)
+{
+    const std::vector<std::string_view> labels = res::UnnumberedCaptions(dialog);
+    return index < labels.size() ? FromUtf8(labels[index]) : QString();
 }
 
 QString PromptOf(std::uint32_t command)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@ QString Text(std::uint32_t id);
 QString Text(std::uint32_t id, std::span<const std::string> utf8Args);
 // The caption of control in dialog (0: the dialog's title).
 QString Caption(int dialog, int control);
+// The index-th unnumbered label of dialog (see res::UnnumberedCaptions), or empty past the last.
+QString UnnumberedCaption(int dialog, std::size_t index);
 // The part of a command's prompt string before its line feed (the status bar's prompt) and after
 // it (the toolbar tooltip; the prompt itself when there is no line feed).
 QString PromptOf(std::uint32_t command);

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "components/QtText.h"
-#include "res/Captions.h"
 
 namespace app {
 
@@ -107,8 +106,7 @@ void COptionsDialog::BuildBuilderForm()
 {
     const auto dx = [this](int units) { return FromDialogUnits(units, 0).width(); };
     const auto dy = [this](int units) { return FromDialogUnits(0, units).height(); };
-    const auto labels = res::UnnumberedCaptions(kBuilderDialog);
-    const auto label = [&](std::size_t i) { return i < labels.size() ? components::FromUtf8(labels[i]) : QString(); };
+    const auto label = [](std::size_t i) { return components::UnnumberedCaption(kBuilderDialog, i); };
 
     // Date format, top left.
     auto* dateGroup = new QGroupBox(label(kDateGroup), this);
@@ -244,9 +242,7 @@ void COptionsDialog::BuildExplorerForm()
 {
     const auto dx = [this](int units) { return FromDialogUnits(units, 0).width(); };
     const auto dy = [this](int units) { return FromDialogUnits(0, units).height(); };
-    const auto labels = res::UnnumberedCaptions(kExplorerDialog);
-
-    auto* dateGroup = new QGroupBox(labels.empty() ? QString() : components::FromUtf8(labels.front()), this);
+    auto* dateGroup = new QGroupBox(components::UnnumberedCaption(kExplorerDialog, 0), this);
     dateGroup->setMinimumWidth(dx(89));
     auto* dateColumn = new QVBoxLayout(dateGroup);
     for (int i = 0; i < 3; ++i) {

@@ -23,7 +23,6 @@
 #include "components/JobProgress.h"
 #include "components/QtText.h"
 #include "components/RelayedProgress.h"
-#include "res/Captions.h"
 #include "res/ui/Images.h"
 
 namespace convert::ui {
@@ -154,11 +153,7 @@ CConvertDlg::CConvertDlg(host::IHost& hostRef, QWidget* owner)
     // The two file groups, each a type row and a name row with its browse button.
     const auto group = [&](int index, int typeId, components::CIconComboBox* type, int nameId, QLineEdit* name,
                            QToolButton* browse) {
-        const std::vector<std::string_view> unnumbered = res::UnnumberedCaptions(kDialog);
-        auto* box = new QGroupBox(index < static_cast<int>(unnumbered.size())
-                                      ? components::FromUtf8(unnumbered[static_cast<std::size_t>(index)])
-                                      : QString(),
-                                  this);
+        auto* box = new QGroupBox(components::UnnumberedCaption(kDialog, static_cast<std::size_t>(index)), this);
         auto* grid = new QGridLayout(box);
         auto* typeLabel = new QLabel(components::Caption(kDialog, typeId), box);
         typeLabel->setBuddy(type);

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "components/QtText.h"
-#include "res/Captions.h"
 
 namespace core::ui {
 
@@ -23,8 +22,7 @@ CEmptyFilesDlg::CEmptyFilesDlg(core::CSettings& settingsRef, QWidget* owner)
     capEdit = Numbered(new QLineEdit(this), kCapEdit);
     // A cap is a whole number of KB: digits only, so it can never be negative.
     capEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), capEdit));
-    const auto units = res::UnnumberedCaptions(kDialog);
-    auto* kb = new QLabel(units.empty() ? QString() : QString::fromUtf8(units[0].data(), static_cast<qsizetype>(units[0].size())), this);
+    auto* kb = new QLabel(components::UnnumberedCaption(kDialog, 0), this);
     doNotAsk = Numbered(new QCheckBox(components::Caption(kDialog, kDoNotAsk), this), kDoNotAsk);
 
     auto* buttons = new QDialogButtonBox(this);

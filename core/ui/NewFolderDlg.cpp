@@ -13,7 +13,6 @@
 #include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "core/DiscItem.h"
-#include "res/Captions.h"
 
 namespace core::ui {
 
@@ -37,8 +36,7 @@ CNewFolderDlg::CNewFolderDlg(Form formValue, QWidget* owner) : CDialogBase(kDial
     // Digits only: a size cannot be negative.
     sizeEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), sizeEdit));
     sizeEdit->setEnabled(form == Form::File);
-    const auto units = res::UnnumberedCaptions(kDialog);
-    auto* bytes = new QLabel(units.empty() ? QString() : QString::fromUtf8(units[0].data(), static_cast<qsizetype>(units[0].size())), this);
+    auto* bytes = new QLabel(components::UnnumberedCaption(kDialog, 0), this);
 
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = Numbered(buttons->addButton(components::Caption(kDialog, 1), QDialogButtonBox::AcceptRole), 1);

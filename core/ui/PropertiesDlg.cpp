@@ -18,7 +18,6 @@
 #include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "core/Settings.h"
-#include "res/Captions.h"
 
 namespace core::ui {
 
@@ -68,11 +67,6 @@ bool ReadLiteral(std::string_view& text, char c)
     return true;
 }
 
-QString CaptionText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 std::optional<std::string> CheckedDateText(std::int32_t dateFormat, std::string_view typed)
@@ -111,8 +105,8 @@ CPropertiesDlg::CPropertiesDlg(const core::CDiscTree& tree, std::span<const std:
     changeAttributes = Numbered(new QCheckBox(components::Caption(kDialog, kChangeAttributes), this), kChangeAttributes);
     normal = Numbered(new QRadioButton(components::Caption(kDialog, kNormal), this), kNormal);
     hidden = Numbered(new QRadioButton(components::Caption(kDialog, kHidden), this), kHidden);
-    const auto unnumbered = res::UnnumberedCaptions(kDialog);  // "字节", then the group's title
-    auto* dateGroup = new QGroupBox(unnumbered.size() > 1 ? CaptionText(unnumbered[1]) : QString(), this);
+    // Its unnumbered captions: "字节", then the group's title.
+    auto* dateGroup = new QGroupBox(components::UnnumberedCaption(kDialog, 1), this);
     changeDate = Numbered(new QCheckBox(dateGroup), kChangeDate);
     date = Numbered(new QLineEdit(dateGroup), kDate);
     subdirectories = Numbered(new QCheckBox(components::Caption(kDialog, kIncludeSubdirectories), dateGroup),
@@ -127,7 +121,7 @@ CPropertiesDlg::CPropertiesDlg(const core::CDiscTree& tree, std::span<const std:
     grid->addWidget(name, 1, 1, 1, 3);
     grid->addWidget(changeSize, 2, 0);
     grid->addWidget(size, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(unnumbered.empty() ? QString() : CaptionText(unnumbered[0]), this), 2, 3);
+    grid->addWidget(new QLabel(components::UnnumberedCaption(kDialog, 0), this), 2, 3);
     grid->addWidget(changeAttributes, 3, 0);
     grid->addWidget(normal, 3, 1);
     grid->addWidget(hidden, 3, 2);

@@ -10,7 +10,6 @@
 #include "components/MessageBox.h"
 #include "components/QtText.h"
 #include "core/DiscItem.h"
-#include "res/Captions.h"
 
 namespace core::ui {
 
@@ -27,8 +26,7 @@ CRenameDlg::CRenameDlg(host::CRenameRequest& requestRef, QWidget* owner)
     : CDialogBase(kDialog, owner), request(requestRef)
 {
     request.policy = 0;
-    const auto labels = res::UnnumberedCaptions(kDialog);
-    const auto label = [&](std::size_t i) { return new QLabel(i < labels.size() ? components::FromUtf8(labels[i]) : QString(), this); };
+    const auto label = [this](std::size_t i) { return new QLabel(components::UnnumberedCaption(kDialog, i), this); };
     const auto path = [&](const std::string& text, int id) {
         auto* edit = Numbered(new QLineEdit(components::FromSystem(text), this), id);
         edit->setReadOnly(true);

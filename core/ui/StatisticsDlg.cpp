@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "components/QtText.h"
-#include "res/Captions.h"
 
 namespace core::ui {
 
@@ -26,7 +25,6 @@ CStatisticsDlg::CStatisticsDlg(core::CDiscTree& treeRef, CStatisticsSubject what
     auto* subjectLabel = Numbered(new QLabel(subjectText, this), kSubject);
     subjectLabel->setTextFormat(Qt::PlainText);
 
-    const auto unnumbered = res::UnnumberedCaptions(kDialog);  // "目录数:", "文件数:"
     auto* group = new QGroupBox(this);
     const auto counter = [group](int id) {
         auto* label = Numbered(new QLabel(QStringLiteral("0"), group), id);
@@ -40,9 +38,9 @@ CStatisticsDlg::CStatisticsDlg(core::CDiscTree& treeRef, CStatisticsSubject what
     files = counter(kFiles);
     kilobytes = counter(kKilobytes);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(unnumbered.size() > 0 ? components::FromUtf8(unnumbered[0]) : QString(), group), 0, 0);
+    grid->addWidget(new QLabel(components::UnnumberedCaption(kDialog, 0), group), 0, 0);
     grid->addWidget(directories, 0, 1);
-    grid->addWidget(new QLabel(unnumbered.size() > 1 ? components::FromUtf8(unnumbered[1]) : QString(), group), 1, 0);
+    grid->addWidget(new QLabel(components::UnnumberedCaption(kDialog, 1), group), 1, 0);
     grid->addWidget(files, 1, 1);
     grid->addWidget(Numbered(new QLabel(components::Caption(kDialog, 1015), group), 1015), 2, 0);
     grid->addWidget(kilobytes, 2, 1);

@@ -16,7 +16,6 @@
 #include "components/FileChooser.h"
 #include "components/IconComboBox.h"
 #include "components/QtText.h"
-#include "res/Captions.h"
 #include "res/ui/Images.h"
 #include "vdrive/ui/FileFilters.h"
 #include "vdrive/ui/IconChooserDlg.h"
@@ -124,8 +123,7 @@ CAssistantDlg::CAssistantDlg(host::IHost& hostRef, platform::CRegistry& registry
     closeButton = button(kClose);
     aboutButton = button(kAbout);
     helpButton = button(kHelp);
-    const std::vector<std::string_view> unnumbered = res::UnnumberedCaptions(kDialog);
-    auto* note = new QLabel(unnumbered.empty() ? QString() : components::FromUtf8(unnumbered.front()), this);
+    auto* note = new QLabel(components::UnnumberedCaption(kDialog, 0), this);
     note->setObjectName(QString::fromLatin1(kNoteName));
     note->setWordWrap(true);
 
