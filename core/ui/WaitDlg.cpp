@@ -11,7 +11,7 @@
 namespace core::ui {
 
 CWaitDlg::CWaitDlg(const QString& caption, Worker work, QWidget* owner)
-    : components::CDialogBase(kResource, owner), worker(std::move(work))
+    : components::CJobDialog(kResource, owner), worker(std::move(work))
 {
     setWindowTitle(caption);
     auto* cancel = Numbered(new QPushButton(components::Caption(kResource, 2), this), 2);
@@ -67,30 +67,21 @@ int CWaitDlg::Outcome() const
     return completed && !gate.Aborted() ? QDialog::Accepted : QDialog::Rejected;
 }
 
-void CWaitDlg::reject()
-{
-    if (finished) {
-        components::CDialogBase::reject();
-        return;
-    }
-    Cancel();
-}
-
 void CWaitDlg::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
-    if (finished) {
-        done(Outcome());
+    if (!finished) {
+        components::CJobDialog::closeEvent(event);
         return;
     }
-    Cancel();
+    event->ignore();
+    done(Outcome());
 }
 
-void CWaitDlg::Cancel()
+void CWaitDlg::AskToStop()
 {
     if (question.Open() || gate.Aborted())
         return;
-    (void)question.Ask(this, gate, kReallyAbort);
+    (void)question.Ask(this, gate);
     if (finished)  // the worker ended while the question was open
         done(Outcome());
 }

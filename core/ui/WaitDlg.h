@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "components/DialogBase.h"
+#include "components/JobDialog.h"
 #include "components/JobProgress.h"
 #include "core/JobGate.h"
 #include "core/JobRunner.h"
@@ -17,11 +17,10 @@ class QCloseEvent;
 
 namespace core::ui {
 
-class CWaitDlg : public components::CDialogBase {
+class CWaitDlg : public components::CJobDialog {
     Q_OBJECT
 public:
     static constexpr int kResource = 219;
-    static constexpr std::uint32_t kReallyAbort = 61231;
 
     using Worker = std::function<void(core::CJobGate& gate)>;
     CWaitDlg(const QString& caption, Worker worker, QWidget* owner);
@@ -38,11 +37,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
+    // The close box of an ended worker closes the dialog with its outcome.
     void closeEvent(QCloseEvent* event) override;
+    bool JobRunning() const override { return !finished; }
+    void AskToStop() override;
 
 private:
-    void Cancel();
     void Ended();
     int Outcome() const;
 
