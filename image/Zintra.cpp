@@ -704,7 +704,7 @@ bool CZintra::WriteFileData(std::uint32_t index)
                 changed = !SourceEndsAt(size, error, read);  // the buffer had no room to show growth
             if (!read || changed) {
                 if (read)
-                    error = {platform::FileErrorCause::Generic, source, 0};
+                    error = {platform::FileErrorCause::SourceChanged, source, 0};
                 const auto answer = host.ShowFileError(error, host::Buttons::AbortRetryIgnore, host::Icon::Information,
                                                        host::Answer::Abort);
                 if (answer == host::Answer::Retry)

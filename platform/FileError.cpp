@@ -19,6 +19,7 @@ constexpr unsigned kMsgEndOfFile = 61856;
 constexpr unsigned kMsgGeneric = 61857;
 constexpr unsigned kMsgFileTooLarge = 61858;
 constexpr unsigned kMsgSymbolicLink = 61859;
+constexpr unsigned kMsgSourceChanged = 61860;
 
 }  // namespace
 
@@ -90,6 +91,8 @@ unsigned MessageIdOf(FileErrorCause cause)
         return kMsgSymbolicLink;
     case FileErrorCause::PathTooLong:
         return kMsgPathTooLong;
+    case FileErrorCause::SourceChanged:
+        return kMsgSourceChanged;
     case FileErrorCause::Generic:
         break;
     }

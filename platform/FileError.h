@@ -18,6 +18,7 @@ enum class FileErrorCause {
     FileTooLarge,      // 4 GiB or more: the disc formats keep lengths in 32 bits
     SymbolicLink,      // a symbolic link where a file or directory is to be made; never followed
     PathTooLong,       // a path that a record or a project file cannot hold (259 bytes)
+    SourceChanged,     // a source file no longer holds the size it had when it was read in
 };
 
 struct CFileError {

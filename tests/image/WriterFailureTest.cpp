@@ -122,7 +122,7 @@ TEST_F(WriterFailure, SourceThatGrewOrShrankNoLongerMatches)
         EXPECT_EQ(Build(), c.built);
         const auto errors = FileErrors();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].error.cause, FileErrorCause::Generic);
+        EXPECT_EQ(errors[0].error.cause, FileErrorCause::SourceChanged);
         EXPECT_EQ(errors[0].icon, host::Icon::Information);
         EXPECT_EQ(errors[0].byDefault, Answer::Abort);
         if (!c.built)
@@ -158,7 +158,7 @@ TEST_F(WriterFailure, SourceChangedAfterTheScanIsAskedAboutWithOrWithoutReadAhea
             EXPECT_FALSE(Build());                                          // the default answer is Abort
             const auto errors = FileErrors();
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0].error.cause, FileErrorCause::Generic);
+            EXPECT_EQ(errors[0].error.cause, FileErrorCause::SourceChanged);
             EXPECT_EQ(errors[0].error.path, source);
             EXPECT_EQ(errors[0].buttons, host::Buttons::AbortRetryIgnore);
             EXPECT_FALSE(fs.Exists(kImagePath));

@@ -163,6 +163,22 @@ TEST_F(ProjectCli, BuildIntoEachContainerAndTheEmulatorList)
     EXPECT_NE(user.find("disc.cdi"), std::string::npos) << user;
 }
 
+// A file whose size changed after it was read into the project stops the build with a message
+// that says so, naming the file, instead of an unknown error.
+TEST_F(ProjectCli, BuildOfAFileChangedSinceItWasReadSaysSo)
+{
+    interop::WriteFile(dir / "v/d/one", "12345\n");
+    ASSERT_EQ(RunTool(Command({"new", "P", "--contents", "@v/d"})).exitCode, 0);
+    interop::WriteFile(dir / "v/d/one", "longer_text\n");
+    const std::string image = dir / "v.iso";
+    const auto built = RunTool({ZINTRAX_CLI, "build", "-q", Project(), "-o", image});
+    EXPECT_EQ(built.exitCode, 1);
+    EXPECT_NE(built.err.find(dir / "v/d/one" + " has changed since it was read into the project"), std::string::npos)
+        << built.err;
+    EXPECT_EQ(built.err.find("unknown error"), std::string::npos) << built.err;
+    EXPECT_FALSE(std::filesystem::exists(image));
+}
+
 struct CEditCase {
     const char* name;
     std::vector<std::vector<std::string>> commands;  // run in order on the project MakeProject makes

@@ -289,7 +289,7 @@ TEST(FileError, EveryCauseHasItsOwnMessage)
         FileErrorCause::Generic,      FileErrorCause::NotFound,         FileErrorCause::BadPath,
         FileErrorCause::TooManyOpenFiles, FileErrorCause::AccessDenied, FileErrorCause::SharingViolation,
         FileErrorCause::DiskFull,     FileErrorCause::EndOfFile,        FileErrorCause::FileTooLarge,
-        FileErrorCause::SymbolicLink, FileErrorCause::PathTooLong,
+        FileErrorCause::SymbolicLink, FileErrorCause::PathTooLong,      FileErrorCause::SourceChanged,
     };
     std::vector<unsigned> ids;
     for (const auto cause : causes) {
