@@ -75,6 +75,29 @@ private Q_SLOTS:
         QVERIFY(dialog.Cancelled());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("清空文件/目录"));
     }
+
+    // The close box of a running worker asks as Cancel does; Yes stops it and the dialog closes.
+    void TheCloseBoxAsksWhileTheWorkerRuns()
+    {
+        std::atomic<long> steps{0};
+        CWaitDlg dialog(QStringLiteral("更改属性"), [&](core::CJobGate& gate) {
+            while (gate.Checkpoint())
+                ++steps;
+        }, nullptr);
+        QStringList asked;
+        answer = [&](const components::CMessageRequest& r) {
+            asked << r.text;
+            return host::Answer::Yes;
+        };
+        QTimer::singleShot(0, &dialog, [&] {
+            QTRY_VERIFY(steps.load() > 0);
+            QVERIFY(!dialog.close());  // held open while the worker stops
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(asked, QStringList{QStringLiteral("确实要中止当前的操作吗？")});
+        QVERIFY(dialog.Finished());
+        QVERIFY(dialog.Cancelled());
+    }
 };
 
 QTEST_MAIN(WaitDlgTest)
