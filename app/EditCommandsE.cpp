@@ -60,6 +60,33 @@ std::uint64_t BytesToExtract(const explore::CDocumentE& document, std::span<cons
     return bytes;
 }
 
+// One extraction on the job's worker: the document told to stop through the job's gate and to
+// report each file to its progress, every directory of items read first, the total set; directory
+// non-zero extracts that directory's content straight into target. The files written, -1 on failure.
+int ExtractOnWorker(explore::CDocumentE& document, std::span<const std::uint32_t> items, std::uint32_t directory,
+                    const std::string& target, core::CJobGate& gate, CJobProgress& progress)
+{
+    document.extractGate = &gate;
+    document.extractProgress = [&progress](const std::string& path, std::uint64_t written) {
+        progress.FileWritten(path, written);
+    };
+    int count = -1;
+    if (directory != 0) {
+        document.ReadDirectory(directory, true);
+        progress.SetTotal(BytesToExtract(document, {&directory, 1}));
+        count = document.ExtractDirectory(directory, target);
+    } else {
+        for (const std::uint32_t slot : items)
+            if (document.Tree().GetItem(slot)->IsDirectory())
+                document.ReadDirectory(slot, true);
+        progress.SetTotal(BytesToExtract(document, items));
+        count = document.ExtractItems(items, target);
+    }
+    document.extractGate = nullptr;
+    document.extractProgress = {};
+    return count;
+}
+
 // The replacement's filter: files of the replaced one's type first, then every file.
 QStringList ReplaceFilters(const QString& name)
 {
@@ -273,24 +300,8 @@ void CEditCommandsE::Extract()
     int count = -1;
     (void)frame.RunJob(
         [this, &items, directory, &target, &count](core::CJobGate& gate, CJobProgress& progress) {
-            document.extractGate = &gate;
-            document.extractProgress = [&progress](const std::string& path, std::uint64_t written) {
-                progress.FileWritten(path, written);
-            };
-            if (directory != 0) {
-                // The directory's content goes straight into the chosen folder.
-                document.ReadDirectory(directory, true);
-                progress.SetTotal(BytesToExtract(document, {&directory, 1}));
-                count = document.ExtractDirectory(directory, target);
-            } else {
-                for (const std::uint32_t slot : items)
-                    if (document.Tree().GetItem(slot)->IsDirectory())
-                        document.ReadDirectory(slot, true);
-                progress.SetTotal(BytesToExtract(document, items));
-                count = document.ExtractItems(items, target);
-            }
-            document.extractGate = nullptr;
-            document.extractProgress = {};
+            // A directory's content goes straight into the chosen folder.
+            count = ExtractOnWorker(document, items, directory, target, gate, progress);
             lastExtracted = progress.LastFile();
             return count >= 0;
         },
@@ -338,17 +349,7 @@ QMimeData* CEditCommandsE::DragOutData()
     // The same extraction as the command's, behind its dialog when it takes a while.
     (void)frame.RunJob(
         [this, &items, &target, &count](core::CJobGate& gate, CJobProgress& progress) {
-            document.extractGate = &gate;
-            document.extractProgress = [&progress](const std::string& path, std::uint64_t written) {
-                progress.FileWritten(path, written);
-            };
-            for (const std::uint32_t slot : items)
-                if (document.Tree().GetItem(slot)->IsDirectory())
-                    document.ReadDirectory(slot, true);
-            progress.SetTotal(BytesToExtract(document, items));
-            count = document.ExtractItems(items, target);
-            document.extractGate = nullptr;
-            document.extractProgress = {};
+            count = ExtractOnWorker(document, items, 0, target, gate, progress);
             return count >= 0;
         },
         true);

@@ -251,18 +251,7 @@ void CDiscTree::ClearViewHandles(std::uint32_t index)
 
 bool CDiscTree::EnsureCapacity(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t head)
 {
-    if (n > Capacity()) {
-        try {
-            pool.resize(n);
-        } catch (const std::bad_alloc&) {
-            host.ShowMessage(kOutOfMemoryText, host::Buttons::Ok, host::Icon::Error);
-            return false;
-        }
-    }
-    directoryCount = directories;
-    fileCount = files;
-    freeHead = head;
-    return true;
+    return ResizePool(std::max(n, Capacity()), directories, files, head);
 }
 
 bool CDiscTree::ResizePool(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t head)
