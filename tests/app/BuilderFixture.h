@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ protected:
     app::CFrameX& Frame() { return *application->Frame(); }
     core::CDocumentX& Doc() { return *application->Document(); }
 
+    // Once per test executable: dialogs without animation, message boxes answered from the queue.
+    void SetUpOnce()
+    {
+        components::DialogEnvironment().animate = false;
+        answers.Install();
+    }
+    // The disk's data/: a.txt, b.txt, README.TXT and the directory sub/ (c.txt), 10 bytes each.
+    void WriteSampleData()
+    {
+        std::filesystem::create_directories(work.filePath("data/sub").toStdString());
+        for (const char* name : {"data/a.txt", "data/b.txt", "data/README.TXT", "data/sub/c.txt"})
+            WriteFile(work.filePath(name), 10);
+    }
     // The builder's settings as a first start finds them, with the start-up dialog off, and no
     // answers queued; then the builder started with no project (false when it could not be).
     bool StartBuilder()

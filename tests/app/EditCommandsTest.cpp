@@ -97,18 +97,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        components::DialogEnvironment().animate = false;
-        answers.Install();
-    }
+    void initTestCase() { SetUpOnce(); }
 
     // A project of the disk's data/: a.txt, b.txt, README.TXT and the directory sub/ (c.txt).
     void init()
     {
-        std::filesystem::create_directories((work.filePath("data/sub")).toStdString());
-        for (const char* name : {"data/a.txt", "data/b.txt", "data/README.TXT", "data/sub/c.txt"})
-            WriteFile(work.filePath(name), 10);
+        WriteSampleData();
         QVERIFY(StartBuilder());
         Frame().show();
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));

@@ -65,11 +65,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        components::DialogEnvironment().animate = false;
-        answers.Install();
-    }
+    void initTestCase() { SetUpOnce(); }
 
     // A project of the disk's data/: a.txt, b.txt, README.TXT and sub/ (c.txt and deep/ with
     // d.txt of 1025 bytes), sub/ still unread.
