@@ -102,7 +102,7 @@ struct CDocumentE::CDirectoryWalk {
     }
     std::uint32_t RecordOffset() const
     {
-        return static_cast<std::uint32_t>(doc.StoredOffset(sector) + doc.userDataOffset + recordAt);
+        return static_cast<std::uint32_t>(doc.geometry.DataOffset(sector) + recordAt);
     }
     std::size_t recordAt = 0;
 };
@@ -114,11 +114,6 @@ CDocumentE::~CDocumentE() = default;
 std::string CDocumentE::WindowTitle() const
 {
     return imagePath.empty() ? std::string("ZINTRA Explorer") : "ZINTRA Explorer - " + platform::FromSystem(imagePath);
-}
-
-std::uint64_t CDocumentE::StoredOffset(std::uint32_t sector) const
-{
-    return dataStart + (std::uint64_t(sector) - 16) * sectorSize;
 }
 
 void CDocumentE::ReportDamage(std::uint32_t id)
@@ -147,7 +142,7 @@ bool CDocumentE::ReadSector(std::uint32_t sector, std::uint8_t* out)
             return false;
     }
     window->lastUse = ++windowUses;
-    std::memcpy(out, window->bytes.data() + std::size_t(sector - window->first) * sectorSize + userDataOffset, kSectorBytes);
+    std::memcpy(out, window->bytes.data() + std::size_t(sector - window->first) * geometry.sectorSize + geometry.userDataOffset, kSectorBytes);
     return true;
 }
 
@@ -155,22 +150,22 @@ bool CDocumentE::FillReadWindow(CReadWindow& window, std::uint32_t sector)
 {
     constexpr std::size_t kWindowSectors = 32;
     window.sectors = 0;
-    window.bytes.resize(kWindowSectors * sectorSize);
+    window.bytes.resize(kWindowSectors * geometry.sectorSize);
     std::size_t n = 0;
     platform::CFileError error;
-    if (!engine->ReadFileAt(StoredOffset(sector), window.bytes, n, error)) {
+    if (!engine->ReadFileAt(geometry.StoredOffset(sector), window.bytes, n, error)) {
         error.path = imagePath;
         host.ReportFileError(error, host::Icon::Error);
         readFailed = true;
         return false;
     }
     // Only stored sectors whose data bytes were read whole count; none: beyond the end of the image.
-    if (n < userDataOffset + kSectorBytes) {
+    if (n < geometry.userDataOffset + kSectorBytes) {
         ReportDamage(kDamagedText);
         return false;
     }
     window.first = sector;
-    window.sectors = static_cast<std::uint32_t>((n - userDataOffset - kSectorBytes) / sectorSize + 1);
+    window.sectors = static_cast<std::uint32_t>((n - geometry.userDataOffset - kSectorBytes) / geometry.sectorSize + 1);
     return true;
 }
 
@@ -234,16 +229,13 @@ bool CDocumentE::LoadFromPath(std::string_view name, bool readOnlyWanted)
         return false;
     }
     imagePath = std::string(name);
-    const image::CVolumeGeometry geometry = engine->Geometry();
-    dataStart = geometry.dataStart;
-    sectorSize = geometry.sectorSize;
-    userDataOffset = geometry.userDataOffset;
+    geometry = engine->Geometry();
     {
         // A sound image's directories take less than the image; its probes read each at most once.
         std::uint64_t length = 0;
         platform::CFileError ignored;
         (void)engine->FileLength(length, ignored);
-        probeSectorsLeft = 4 * (length / std::max<std::uint32_t>(sectorSize, 1)) + 1024;
+        probeSectorsLeft = 4 * (length / std::max<std::uint32_t>(geometry.sectorSize, 1)) + 1024;
     }
     tree.GetItem(0)->extent = geometry.firstDirSector;
     tree.Fields(0).jolietExtent = geometry.jolietRoot;
@@ -325,7 +317,7 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
     CVolumeNames names([this](std::uint32_t sector, std::uint8_t* out) { return ReadSector(sector, out); },
                        tree.Fields(index).jolietExtent, rockRidgeSkip, primary.left / kSectorBytes);
     names.recordOffsetOf = [this](std::uint32_t sector, std::size_t at) {
-        return static_cast<std::uint32_t>(StoredOffset(sector) + userDataOffset + at);
+        return static_cast<std::uint32_t>(geometry.DataOffset(sector) + at);
     };
 
     std::vector<std::uint32_t> entries;
@@ -520,7 +512,7 @@ bool CDocumentE::WriteVolumeLabel()
     for (std::uint32_t sector = 16;; ++sector) {
         std::size_t n = 0;
         platform::CFileError error;
-        const std::uint64_t at = StoredOffset(sector) + userDataOffset;
+        const std::uint64_t at = geometry.DataOffset(sector);
         if (!engine->ReadFileAt(at, {d, kSectorBytes}, n, error)) {
             error.path = imagePath;
             host.ReportFileError(error, host::Icon::Error);
@@ -568,7 +560,7 @@ bool CDocumentE::EmptyFileData(std::uint32_t file)
     std::memset(zeros, 0, kZeroBytes);
     if (!InsideImage(item.extent, item.size))
         return false;
-    const std::uint64_t at = StoredOffset(item.extent);
+    const std::uint64_t at = geometry.StoredOffset(item.extent);
     for (std::uint64_t done = 0; done < item.size;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, item.size - done));
         if (!WriteImage(at + done, zeros, n))
@@ -601,7 +593,7 @@ bool CDocumentE::WriteReplacement(std::uint32_t file)
     // is written, and afterwards under the new size.
     const bool resized = f.priorSize != 0 && f.priorSize != item.size;
     const std::vector<std::uint32_t> joliet = resized ? JolietRecordsOf(item.extent, f.priorSize) : std::vector<std::uint32_t>();
-    const std::uint64_t at = StoredOffset(item.extent);
+    const std::uint64_t at = geometry.StoredOffset(item.extent);
     std::uint64_t length = 0;
     if (!engine->FileLength(length, error)) {
         error.path = imagePath;
@@ -655,7 +647,7 @@ bool CDocumentE::InsideImage(std::uint32_t extent, std::uint64_t bytes)
         host.ReportFileError(error, host::Icon::Error);
         return false;
     }
-    if (extent >= 16 && StoredOffset(extent) + bytes <= length)
+    if (extent >= 16 && geometry.StoredOffset(extent) + bytes <= length)
         return true;
     ReportDamage(kDamagedText);
     return false;

@@ -23,6 +23,7 @@
 #include "core/Document.h"
 #include "core/JobGate.h"
 #include "image/ImageTypeList.h"
+#include "image/Zintra.h"
 
 namespace explore {
 
@@ -113,9 +114,7 @@ public:
     image::CImageTypeList types;
     std::uint32_t currentDir = 0;
     bool readOnly = true;
-    std::uint32_t dataStart = 0;
-    std::uint32_t sectorSize = 2048;
-    std::uint32_t userDataOffset = 0;
+    image::CVolumeGeometry geometry;  // of the image open, or of the last one
     bool labelChanged = false;
 
 private:
@@ -134,7 +133,6 @@ private:
     };
     // The 2048 data bytes of volume sector n; false (told) outside the image or on a read error.
     [[nodiscard]] bool ReadSector(std::uint32_t sector, std::uint8_t* out);
-    std::uint64_t StoredOffset(std::uint32_t sector) const;
     // Reads the stored sectors from sector on into a read window; false (told) as ReadSector.
     [[nodiscard]] bool FillReadWindow(CReadWindow& window, std::uint32_t sector);
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive, int depth);

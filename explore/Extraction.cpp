@@ -16,6 +16,7 @@
 
 #include "explore/ExplorerDocument.h"
 #include "explore/ExtractionQueue.h"
+#include "image/Iso9660.h"
 #include "image/TransferBuffer.h"
 #include "platform/CodePage.h"
 #include "platform/DirectoryHandle.h"
@@ -24,7 +25,7 @@ namespace explore {
 
 namespace {
 
-constexpr std::uint32_t kSector = 2048;
+constexpr std::uint32_t kSector = image::kSectorBytes;
 constexpr std::size_t kExtractChunk = 65536;  // whole stored sectors of about this many bytes
 constexpr std::uint32_t kDirectoryNotCreatedText = 61347;
 constexpr std::uint32_t kExtractingText = 61373;
@@ -120,7 +121,7 @@ private:
         std::lock_guard lock(progressMutex);
         doc.extractProgress(path, written);
     }
-    std::size_t Chunk() const { return doc.sectorSize * (kExtractChunk / doc.sectorSize); }
+    std::size_t Chunk() const { return doc.geometry.sectorSize * (kExtractChunk / doc.geometry.sectorSize); }
 
     CDocumentE& doc;
     bool useThreads;
@@ -202,11 +203,11 @@ bool CExtraction::File(std::uint32_t file, const Folder& folder, const std::stri
         return false;
     }
     const auto& d = item.dateTime;
-    CFileJob job{folder, name, size != 0 ? doc.StoredOffset(item.extent) : 0, size, {d[0] + 1900, d[1], d[2], d[3], d[4], d[5]}};
+    CFileJob job{folder, name, size != 0 ? doc.geometry.StoredOffset(item.extent) : 0, size, {d[0] + 1900, d[1], d[2], d[3], d[4], d[5]}};
     // A file of one chunk has no point to stop at inside it, so it may go to a writer thread
     // without changing where a cancel can land; larger files are written here, after the files
     // before them, so that a cancel removes just the one file being written.
-    const std::uint64_t stored = (size + kSector - 1) / kSector * doc.sectorSize;
+    const std::uint64_t stored = std::uint64_t(image::SectorsFor(size)) * doc.geometry.sectorSize;
     if (useThreads && stored <= Chunk() && folder->ThreadSafe()) {
         if (!queue) {
             const unsigned threads = std::min(kWriterThreads, std::max(1u, std::thread::hardware_concurrency()));
@@ -236,13 +237,13 @@ CFileOutcome CExtraction::Write(const CFileJob& job, std::span<std::uint8_t> buf
     if (!output)
         return fail(error);
     const std::string path = job.folder->Path() + job.name;
-    const std::uint32_t sectorSize = doc.sectorSize;
+    const std::uint32_t sectorSize = doc.geometry.sectorSize;
     std::uint64_t left = job.size;
     std::uint64_t at = job.at;
     std::uint64_t written = 0;
     std::uint8_t* const data = buffer.data();
     while (left > 0) {
-        const std::uint64_t span = (left + kSector - 1) / kSector * sectorSize;
+        const std::uint64_t span = std::uint64_t(image::SectorsFor(left)) * sectorSize;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), span));
         std::size_t got = 0;
         if (!doc.engine->ReadFileAt(at, {data, want}, got, error)) {
@@ -253,7 +254,7 @@ CFileOutcome CExtraction::Write(const CFileJob& job, std::span<std::uint8_t> buf
         if (sectorSize != kSector) {  // raw sectors: their data bytes, one after another
             user = got / sectorSize * kSector;
             for (std::size_t i = 0; i < got / sectorSize; ++i)
-                std::memmove(data + i * kSector, data + i * sectorSize + doc.userDataOffset, kSector);
+                std::memmove(data + i * kSector, data + i * sectorSize + doc.geometry.userDataOffset, kSector);
         }
         if (user == 0) {  // the image ends before the file's data do
             outcome.end = CFileOutcome::End::Damaged;

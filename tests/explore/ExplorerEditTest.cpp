@@ -27,7 +27,7 @@ protected:
     std::string Data(const std::string& path, std::uint32_t file, std::size_t n)
     {
         const auto image = fs.Contents(path);
-        const std::size_t at = document.dataStart + (document.Tree().GetItem(file)->extent - 16) * 2048ull;
+        const std::size_t at = document.geometry.dataStart + (document.Tree().GetItem(file)->extent - 16) * 2048ull;
         return {image.begin() + at, image.begin() + at + n};
     }
     std::uint32_t RecordedSize(const std::string& path, std::uint32_t file)

@@ -70,8 +70,8 @@ TEST_F(ExplorerRead, RawImagesOpenReadOnly)
         fs.SetContents("/img/raw.bin", raw);
         ASSERT_TRUE(document.LoadFromPath("/img/raw.bin", false));
         EXPECT_TRUE(document.readOnly);
-        EXPECT_EQ(document.sectorSize, 2352u);
-        EXPECT_EQ(document.userDataOffset, offset);
+        EXPECT_EQ(document.geometry.sectorSize, 2352u);
+        EXPECT_EQ(document.geometry.userDataOffset, offset);
         EXPECT_EQ(document.ReadDirectory(0, true), 3u);
         ASSERT_TRUE(document.ExtractFile(Child(Child(0, "DOCS"), "A.TXT"), "/out/"));
         EXPECT_EQ(fs.Contents("/out/A.TXT"), std::vector<std::uint8_t>(3000, 'a'));

@@ -415,7 +415,7 @@ TEST_F(ExtractionOnThreads, RawSectorsGiveTheirDataBytes)
         std::ofstream(temp / "disc.bin", std::ios::binary).write(reinterpret_cast<const char*>(raw.data()),
                                                                   static_cast<std::streamsize>(raw.size()));
         ASSERT_TRUE(document.LoadFromPath(temp / "disc.bin", true));
-        ASSERT_EQ(document.sectorSize, 2352u);
+        ASSERT_EQ(document.geometry.sectorSize, 2352u);
         document.ReadDirectory(0, true);
         fs::remove_all(Dest());
         fs::create_directories(Dest());
