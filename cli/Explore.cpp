@@ -69,42 +69,80 @@ void AppendEntry(std::string& out, const core::CDiscItem& item, std::string_view
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-// The entries of a directory as they stand in the image (the records' order), not sorted by name.
-std::vector<std::uint32_t> InDirectoryOrder(explore::CDocumentE& doc, std::uint32_t dir)
+// The entries of a directory as they stand in the image (the records' order), not sorted by name,
+// into children. The disc's own order mostly agrees with the tree's name order, so most
+// directories need no sorting.
+void InDirectoryOrder(explore::CDocumentE& doc, std::uint32_t dir, std::vector<std::uint32_t>& children)
 {
     doc.ReadDirectory(dir, false);
-    std::vector<std::uint32_t> children;
+    children.clear();
     for (std::uint32_t c = doc.Tree().GetItem(dir)->firstChild; c != 0; c = doc.Tree().GetItem(c)->nextSibling)
         children.push_back(c);
-    std::stable_sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto byOffset = [&](std::uint32_t a, std::uint32_t b) {
         return doc.Tree().Fields(a).recordOffset < doc.Tree().Fields(b).recordOffset;
-    });
-    return children;
+    };
+    if (!std::is_sorted(children.begin(), children.end(), byOffset))
+        std::stable_sort(children.begin(), children.end(), byOffset);
 }
 
 // Output is written in large pieces, never a line at a time.
 constexpr std::size_t kOutputChunk = 1 << 18;
 
+// One entry's line, its path being path with its name appended; path keeps the entry's path.
+void ListEntry(const core::CDiscItem& item, std::string& path, std::string& out, std::string& name)
+{
+    (void)platform::FromSystem(item.Name(), name);  // undecodable bytes come out as U+FFFD
+    path += '/';
+    AppendPrintable(path, name);
+    AppendEntry(out, item, path);
+    if (out.size() >= kOutputChunk) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
+}
+
+// The entries below a directory the tree has not read, straight from the image as they come: a
+// listing of the whole image then holds no tree of all its entries.
+void ListUnread(explore::CDocumentE& doc, const core::CDiscItem& dir, const core::CExplorerFields& fields, int depth,
+                std::string& path, std::string& out, std::string& name)
+{
+    const std::size_t base = path.size();
+    doc.ReadEntries(dir, fields, depth, [&](const core::CDiscItem& item, const core::CExplorerFields& itemFields) {
+        ListEntry(item, path, out, name);
+        if (item.IsDirectory())
+            ListUnread(doc, item, itemFields, depth + 1, path, out, name);
+        path.resize(base);
+    });
+}
+
 // path holds the directory's own path on entry and again on return; each entry's path is made by
 // appending its name to it, so no path is built twice.
-void List(explore::CDocumentE& doc, std::uint32_t dir, std::string& path, bool recursive, std::string& out,
+void List(explore::CDocumentE& doc, std::uint32_t dir, int depth, std::string& path, bool recursive, std::string& out,
           std::string& name)
 {
     const std::size_t base = path.size();
-    for (std::uint32_t c : InDirectoryOrder(doc, dir)) {
+    std::vector<std::uint32_t> children;
+    InDirectoryOrder(doc, dir, children);
+    for (std::uint32_t c : children) {
         const core::CDiscItem& item = *doc.Tree().GetItem(c);
-        (void)platform::FromSystem(item.Name(), name);  // undecodable bytes come out as U+FFFD
-        path += '/';
-        AppendPrintable(path, name);
-        AppendEntry(out, item, path);
-        if (out.size() >= kOutputChunk) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
+        ListEntry(item, path, out, name);
+        if (recursive && item.IsDirectory()) {
+            if (item.scanState == core::kRead)
+                List(doc, c, depth + 1, path, true, out, name);
+            else
+                ListUnread(doc, item, doc.Tree().Fields(c), depth + 1, path, out, name);
         }
-        if (recursive && item.IsDirectory())
-            List(doc, c, path, true, out, name);
         path.resize(base);
     }
+}
+
+// How far below the root the tree's item lies.
+int DepthOf(const explore::CDocumentE& doc, std::uint32_t index)
+{
+    int depth = 0;
+    for (std::uint32_t i = index; i != 0; i = doc.Tree().GetItem(i)->parent)
+        ++depth;
+    return depth;
 }
 
 }  // namespace
@@ -135,13 +173,10 @@ int RunLs(const std::vector<std::string>& args)
     }
     std::string out;
     if (doc.Tree().GetItem(at)->IsDirectory()) {
-        // A whole tree is read in one go, without probing each directory for subdirectories.
-        if (recursive)
-            doc.ReadDirectory(at, true);
         std::string path = at == 0 ? std::string() : PathOf(doc, at);
         std::string name;
         out.reserve(kOutputChunk + 4096);
-        List(doc, at, path, recursive, out, name);
+        List(doc, at, DepthOf(doc, at), path, recursive, out, name);
     } else {
         AppendEntry(out, *doc.Tree().GetItem(at), PathOf(doc, at));
     }

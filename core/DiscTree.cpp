@@ -23,9 +23,7 @@ constexpr std::uint32_t kRecordBase = 34;          // a directory record without
 
 CDiscTree::CDiscTree(host::IHost& hostRef, std::int8_t rootState) : host(hostRef), rootScanState(rootState)
 {
-    try {
-        pool.resize(kInitialCapacity);
-    } catch (const std::bad_alloc&) {
+    if (!pool.Resize(kInitialCapacity)) {
         host.ShowMessage(kOutOfMemoryText, host::Buttons::Ok, host::Icon::Error);
         return;
     }
@@ -34,9 +32,9 @@ CDiscTree::CDiscTree(host::IHost& hostRef, std::int8_t rootState) : host(hostRef
 
 void CDiscTree::Reset()
 {
-    if (pool.empty())
+    if (pool.Empty())
         return;
-    std::fill(pool.begin(), pool.end(), CDiscItem{});
+    pool.Zero();
     const auto capacity = Capacity();
     for (std::uint32_t i = 1; i + 1 < capacity; ++i)
         pool[i].nextSibling = i + 1;
@@ -68,12 +66,12 @@ std::string_view CDiscTree::SourcePathOf(std::uint32_t index) const
 
 CDiscItem* CDiscTree::GetItem(std::uint32_t index)
 {
-    return index < pool.size() ? &pool[index] : nullptr;
+    return index < pool.Size() ? &pool[index] : nullptr;
 }
 
 const CDiscItem* CDiscTree::GetItem(std::uint32_t index) const
 {
-    return index < pool.size() ? &pool[index] : nullptr;
+    return index < pool.Size() ? &pool[index] : nullptr;
 }
 
 std::uint32_t CDiscTree::Grow()
@@ -83,9 +81,7 @@ std::uint32_t CDiscTree::Grow()
         host.PoolGrown(false);
         return 0;
     }
-    try {
-        pool.resize(old + kGrowBy);  // the new slots arrive zeroed
-    } catch (const std::bad_alloc&) {
+    if (!pool.Resize(old + kGrowBy)) {  // the new slots arrive zeroed
         host.PoolGrown(false);
         return 0;
     }
@@ -201,7 +197,7 @@ void CDiscTree::Unlink(std::uint32_t index)
 
 int CDiscTree::Remove(std::uint32_t index, bool withDescendants)
 {
-    if (index == 0 || index >= pool.size())
+    if (index == 0 || index >= pool.Size())
         return 0;
     Unlink(index);
     if (withDescendants) {
@@ -256,9 +252,7 @@ bool CDiscTree::EnsureCapacity(std::uint32_t n, std::int32_t directories, std::i
 
 bool CDiscTree::ResizePool(std::uint32_t n, std::int32_t directories, std::int32_t files, std::uint32_t head)
 {
-    try {
-        pool.resize(n);
-    } catch (const std::bad_alloc&) {
+    if (!pool.Resize(n)) {
         host.ShowMessage(kOutOfMemoryText, host::Buttons::Ok, host::Icon::Error);
         return false;
     }
@@ -549,20 +543,27 @@ std::uint32_t CDiscTreeE::Insert(std::uint32_t parent, CDiscItem& record, const 
 void CDiscTreeE::Reset()
 {
     CDiscTree::Reset();
-    fields.assign(Capacity(), CExplorerFields{});
+    ResetFields();
+}
+
+void CDiscTreeE::ResetFields()
+{
+    fields.Zero();
+    if (fields.Size() < Capacity() && !fields.Resize(Capacity()))
+        throw std::bad_alloc();
 }
 
 const CExplorerFields& CDiscTreeE::Fields(std::uint32_t index) const
 {
     static const CExplorerFields none;
-    return index < fields.size() ? fields[index] : none;
+    return index < fields.Size() ? fields[index] : none;
 }
 
 CExplorerFields& CDiscTreeE::Fields(std::uint32_t index)
 {
     // The pool grows by itself inside Insert; the fields follow it here.
-    if (fields.size() < Capacity())
-        fields.resize(Capacity());
+    if (fields.Size() < Capacity() && !fields.Resize(Capacity()))
+        throw std::bad_alloc();
     return fields[index];
 }
 

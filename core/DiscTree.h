@@ -16,6 +16,7 @@
 #include "core/DiscItem.h"
 #include "core/JobGate.h"
 #include "platform/DirectoryList.h"
+#include "platform/MappedArray.h"
 #include "host/Host.h"
 
 namespace core {
@@ -80,8 +81,8 @@ public:
     std::int32_t DirectoryCount() const { return directoryCount; }
     std::int32_t FileCount() const { return fileCount; }
     std::uint32_t FreeHead() const { return freeHead; }
-    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(pool.size()); }
-    bool Usable() const { return !pool.empty(); }
+    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(pool.Size()); }
+    bool Usable() const { return !pool.Empty(); }
     host::IHost& Host() const { return host; }
 
     // Checks every invariant of the pool (links, counts, order, the free chain), stopping at the
@@ -101,7 +102,7 @@ protected:
 
     host::IHost& host;
     const std::int8_t rootScanState;
-    std::vector<CDiscItem> pool;
+    platform::CMappedArray<CDiscItem> pool;  // grows without copying; new slots arrive zeroed
     std::int32_t directoryCount = 1;
     std::int32_t fileCount = 0;
     std::uint32_t freeHead = 1;
@@ -162,7 +163,7 @@ inline constexpr std::uint8_t kReplaced = 2;
 class CDiscTreeE : public CDiscTree {
 public:
     // The explorer's root starts unread: the image's root directory is read when first shown.
-    explicit CDiscTreeE(host::IHost& hostRef) : CDiscTree(hostRef, kUnread) { Reset(); }
+    explicit CDiscTreeE(host::IHost& hostRef) : CDiscTree(hostRef, kUnread) { ResetFields(); }
     using CDiscTree::IsExcluded;
     bool IsExcluded(const CDiscItem&) const override { return false; }
     std::uint32_t Insert(std::uint32_t parent, CDiscItem& record, bool) override;
@@ -174,7 +175,9 @@ public:
     const CExplorerFields& Fields(std::uint32_t index) const;
 
 private:
-    std::vector<CExplorerFields> fields;
+    void ResetFields();
+
+    platform::CMappedArray<CExplorerFields> fields;
 };
 
 }  // namespace core

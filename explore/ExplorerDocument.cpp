@@ -41,6 +41,21 @@ bool IsDotRecord(const std::uint8_t* record)
     return record[Record::kName] == 0 || record[Record::kName] == 1;
 }
 
+// The first byte at or after at that is not zero, or data's end: the padding after a sector's
+// last record is most of a small directory's bytes, so it is passed over a word at a time.
+std::size_t SkipZeros(const std::vector<std::uint8_t>& data, std::size_t at)
+{
+    const std::size_t end = data.size();
+    for (std::uint64_t word = 0; at + sizeof word <= end; at += sizeof word) {
+        std::memcpy(&word, data.data() + at, sizeof word);
+        if (word != 0)
+            break;
+    }
+    while (at < end && data[at] == 0)
+        ++at;
+    return at;
+}
+
 }  // namespace
 
 // One directory extent being walked record by record, one stored sector at a time. A guarded walk
@@ -72,8 +87,7 @@ struct CDocumentE::CDirectoryWalk {
     {
         const core::CByteReader bytes(data);
         while (left != 0) {
-            while (bytes.U8(at) == 0)
-                ++at;
+            at = SkipZeros(data, at);
             const auto length = bytes.U8(at);
             if (!length) {
                 if (left <= kSectorBytes)
@@ -304,23 +318,66 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
         ReportDamage(kLoopText);
         return 0;
     }
+    std::vector<std::uint32_t> entries;
+    ReadRecords(extent, tree.Fields(index).jolietExtent, index == 0,
+                [&](core::CDiscItem& item, const core::CExplorerFields& fields) {
+                    if (!recursive && item.dirCounter != 0 && HasSubdirectory(item.extent))
+                        item.scanState = core::kUnreadWithSubdirs;
+                    // Slots are taken in the directory's order and linked in name order once at the
+                    // end: a sorted insert per entry would cost the square of a large directory's entries.
+                    const std::uint32_t added = tree.AddUnlinked(index, item);
+                    if (added == 0)
+                        return false;
+                    tree.Fields(added) = fields;
+                    entries.push_back(added);
+                    return true;
+                });
+    tree.LinkChildren(index, entries);
+    std::uint32_t count = static_cast<std::uint32_t>(entries.size());
+    if (recursive)
+        for (const std::uint32_t added : entries)
+            if (tree.GetItem(added)->IsDirectory())
+                count += ReadDirectory(added, true, depth + 1);
+    return count;
+}
+
+std::uint32_t CDocumentE::ReadEntries(const core::CDiscItem& directory, const core::CExplorerFields& fields, int depth,
+                                      const EntryVisitor& visit)
+{
+    if (!engine || directory.extent == 0)
+        return 0;
+    if (depth > kMaxDepth) {
+        ReportDamage(kLoopText);
+        return 0;
+    }
+    std::uint32_t count = 0;
+    ReadRecords(directory.extent, fields.jolietExtent, false,
+                [&](core::CDiscItem& item, const core::CExplorerFields& itemFields) {
+                    ++count;
+                    visit(item, itemFields);
+                    return true;
+                });
+    return count;
+}
+
+void CDocumentE::ReadRecords(std::uint32_t extent, std::uint32_t jolietExtent, bool root,
+                             const std::function<bool(core::CDiscItem&, const core::CExplorerFields&)>& take)
+{
     // A directory whose sectors were read before (its own ancestor, or one extent shared by several
     // entries) is damage: a graph that is not a tree would otherwise be read over and over.
     CDirectoryWalk primary{*this, true, false};
-    if (index == 0)
+    if (root)
         rockRidgeSkip = -1;
     if (!primary.Start(extent))
-        return 0;
+        return;
     // Rock Ridge says so in the root's "." record, the first one read.
-    if (index == 0)
+    if (root)
         rockRidgeSkip = SuspSkip(primary.data.data());
     CVolumeNames names([this](std::uint32_t sector, std::uint8_t* out) { return ReadSector(sector, out); },
-                       tree.Fields(index).jolietExtent, rockRidgeSkip, primary.left / kSectorBytes);
+                       jolietExtent, rockRidgeSkip, primary.left / kSectorBytes);
     names.recordOffsetOf = [this](std::uint32_t sector, std::size_t at) {
         return static_cast<std::uint32_t>(geometry.DataOffset(sector) + at);
     };
-
-    std::vector<std::uint32_t> entries;
     while (const std::uint8_t* record = primary.Next()) {
         if (IsDotRecord(record))
             continue;
@@ -337,23 +394,9 @@ std::uint32_t CDocumentE::ReadDirectory(std::uint32_t index, bool recursive, int
         item.dirCounter = Record::IsDirectory(record) ? 1 : 0;
         item.extent = Record::Extent(record);
         names.Apply(record, item, fields);
-        if (!recursive && item.dirCounter != 0 && HasSubdirectory(item.extent))
-            item.scanState = core::kUnreadWithSubdirs;
-        // Slots are taken in the directory's order and linked in name order once at the end: a
-        // sorted insert per entry would cost the square of a large directory's entries.
-        const std::uint32_t added = tree.AddUnlinked(index, item);
-        if (added == 0)
+        if (!take(item, fields))
             break;
-        tree.Fields(added) = fields;
-        entries.push_back(added);
     }
-    tree.LinkChildren(index, entries);
-    std::uint32_t count = static_cast<std::uint32_t>(entries.size());
-    if (recursive)
-        for (const std::uint32_t added : entries)
-            if (tree.GetItem(added)->IsDirectory())
-                count += ReadDirectory(added, true, depth + 1);
-    return count;
 }
 
 bool CDocumentE::HasSubdirectory(std::uint32_t extent)

@@ -43,6 +43,15 @@ public:
     // Reads the directory of item from the image (when not read yet) and, when recursive, every
     // directory below it. Returns the number of entries added.
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive);
+    // The entries of the directory item straight from the image, in the order the image keeps
+    // them, each as the tree would hold it with its explorer fields, but not taken into the tree:
+    // a walk that looks once at every entry of a large image needs no tree of them all. visit may
+    // read a subdirectory of its own in turn, at depth + 1 (deeper than the tree allows is told as
+    // damage). Only for directories not read into the tree: the sectors count as read, so a second
+    // read of one is damage, as for ReadDirectory. Returns the number of entries visited.
+    using EntryVisitor = std::function<void(const core::CDiscItem&, const core::CExplorerFields&)>;
+    std::uint32_t ReadEntries(const core::CDiscItem& directory, const core::CExplorerFields& fields, int depth,
+                              const EntryVisitor& visit);
     // Whether the directory at extent holds a subdirectory record.
     [[nodiscard]] bool HasSubdirectory(std::uint32_t extent);
     // True once damage or a read error was reported since the image was opened: some entries or
@@ -136,6 +145,10 @@ private:
     // Reads the stored sectors from sector on into a read window; false (told) as ReadSector.
     [[nodiscard]] bool FillReadWindow(CReadWindow& window, std::uint32_t sector);
     std::uint32_t ReadDirectory(std::uint32_t index, bool recursive, int depth);
+    // Walks the records of the directory at extent (the root's when root: it tells whether Rock
+    // Ridge is in use) and hands each entry to take, until take returns false.
+    void ReadRecords(std::uint32_t extent, std::uint32_t jolietExtent, bool root,
+                     const std::function<bool(core::CDiscItem&, const core::CExplorerFields&)>& take);
     // False (told as damage) when a directory sector of this tree was read before during this open.
     [[nodiscard]] bool FirstVisit(bool jolietTree, std::uint32_t sector);
     // Whether the file's sectors, as its size needs them, lie inside the image; damage (told) if not.

@@ -290,6 +290,8 @@ std::size_t CharLengthAt(std::string_view text, std::size_t pos)
 
 std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes)
 {
+    if (text.size() <= maxBytes)  // no character reaches past the text's end
+        return text.size();
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t length = CharLengthAt(text, pos);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/explore/HostileImages.h"
 #include "tests/explore/ImageFixture.h"
@@ -25,18 +27,46 @@ protected:
     }
 };
 
+// Every entry below the directories not read into the tree, straight from the image as a listing
+// walks it (depth first, each directory's entries in their order); the number of them.
+std::uint32_t WalkUnread(explore::CDocumentE& document, const core::CDiscItem& dir, const core::CExplorerFields& fields,
+                         int depth, std::vector<std::string>* seen = nullptr)
+{
+    std::uint32_t count = 0;
+    document.ReadEntries(dir, fields, depth, [&](const core::CDiscItem& item, const core::CExplorerFields& itemFields) {
+        ++count;
+        if (seen)
+            seen->push_back(std::string(item.Name()));
+        if (item.IsDirectory())
+            count += WalkUnread(document, item, itemFields, depth + 1, seen);
+    });
+    return count;
+}
+
+std::uint32_t WalkBelowRoot(explore::CDocumentE& document)
+{
+    std::uint32_t count = 0;
+    for (auto c = document.Tree().GetItem(0)->firstChild; c != 0; c = document.Tree().GetItem(c)->nextSibling)
+        if (document.Tree().GetItem(c)->IsDirectory())
+            count += WalkUnread(document, *document.Tree().GetItem(c), document.Tree().Fields(c), 1);
+    return count;
+}
+
 // 40 levels of three entries each sharing the next level's extent: 3^40 paths, 41 extents. Each
-// extent is read once; every further way to it is damage, told once.
+// extent is read once; every further way to it is damage, told once: read into the tree at once,
+// level by level as browsing does, or walked without the tree as a listing does.
 TEST_F(ExplorerHostile, SharedDirectoryExtentsAreReadOnce)
 {
     fs.SetContents("/img/graph.iso", hostile::SharedExtentGraph(40));
-    for (bool recursive : {true, false}) {
+    for (const char* how : {"recursive", "browsing", "walked"}) {
         host.events.clear();
         ASSERT_TRUE(document.LoadFromPath("/img/graph.iso", true));
         EXPECT_FALSE(document.DamageFound());
         std::uint32_t added = 3;  // the root's, read by the open
-        if (recursive) {
+        if (how == std::string("recursive")) {
             added += document.ReadDirectory(0, true);
+        } else if (how == std::string("walked")) {
+            added += WalkBelowRoot(document);
         } else {  // browsing: every directory as it appears below the ones read
             std::vector<std::uint32_t> shown{0};
             while (!shown.empty()) {
@@ -48,7 +78,7 @@ TEST_F(ExplorerHostile, SharedDirectoryExtentsAreReadOnce)
                         shown.push_back(c);
             }
         }
-        EXPECT_EQ(added, 3u * 40u) << recursive;
+        EXPECT_EQ(added, 3u * 40u) << how;
         const auto told = host.Of(CHostEvent::Kind::Message);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].id, 61971u);
@@ -56,6 +86,23 @@ TEST_F(ExplorerHostile, SharedDirectoryExtentsAreReadOnce)
         EXPECT_TRUE(document.Tree().CheckInvariants());
         document.Close();
         EXPECT_FALSE(document.DamageFound());
+    }
+}
+
+// 300 nested directories, each its own extent: the reading stops below 255 levels, told once as
+// damage, whether the tree reads them or a listing walks them; nothing above that level is lost.
+TEST_F(ExplorerHostile, NestingDeeperThanADiscHoldsIsDamage)
+{
+    fs.SetContents("/img/chain.iso", hostile::DirectoryChain(300));
+    for (const bool walked : {false, true}) {
+        host.events.clear();
+        ASSERT_TRUE(document.LoadFromPath("/img/chain.iso", true));
+        const std::uint32_t entries = 1 + (walked ? WalkBelowRoot(document) : document.ReadDirectory(0, true));
+        EXPECT_EQ(entries, 256u) << walked;
+        const auto told = host.Of(CHostEvent::Kind::Message);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].id, 61971u);
+        document.Close();
     }
 }
 

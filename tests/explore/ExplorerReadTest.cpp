@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "tests/explore/ImageFixture.h"
@@ -44,6 +47,49 @@ TEST_F(ExplorerRead, OpensAndReadsDirectoriesOnDemand)
     EXPECT_TRUE(host.events.empty());
     document.Close();
     EXPECT_EQ(document.WindowTitle(), "ZINTRA Explorer");
+}
+
+// A walk of the image without the tree gives each entry as reading it into the tree does: name,
+// size, date, kind, extent and its place in the image, in the directory's own order.
+TEST_F(ExplorerRead, EntriesWalkedAsTheTreeReadsThem)
+{
+    Build("/img/disc.iso");
+    struct CSeen {
+        std::string name;
+        std::uint32_t size, extent, recordOffset;
+        std::uint8_t year;
+        bool directory;
+        bool operator==(const CSeen&) const = default;
+    };
+    auto seen = [](const core::CDiscItem& item, const core::CExplorerFields& fields) {
+        return CSeen{std::string(item.Name()), item.size, item.extent, fields.recordOffset, item.dateTime[0],
+                     item.IsDirectory()};
+    };
+    ASSERT_TRUE(document.LoadFromPath("/img/disc.iso", true));
+    const auto docs = Child(0, "DOCS");
+    std::vector<CSeen> walked;
+    std::function<void(const core::CDiscItem&, const core::CExplorerFields&, int)> walk =
+        [&](const core::CDiscItem& dir, const core::CExplorerFields& fields, int depth) {
+            document.ReadEntries(dir, fields, depth, [&](const core::CDiscItem& item, const core::CExplorerFields& f) {
+                walked.push_back(seen(item, f));
+                if (item.IsDirectory())
+                    walk(item, f, depth + 1);
+            });
+        };
+    walk(*document.Tree().GetItem(docs), document.Tree().Fields(docs), 1);
+    EXPECT_EQ(document.Tree().GetItem(docs)->firstChild, 0u);  // nothing taken into the tree
+    document.Close();
+
+    ASSERT_TRUE(document.LoadFromPath("/img/disc.iso", true));
+    const auto read = Child(0, "DOCS");
+    document.ReadDirectory(read, true);
+    std::vector<CSeen> inTree;
+    const auto a = Child(read, "A.TXT"), deep = Child(read, "DEEP");
+    for (const auto i : {a, deep, Child(deep, "DEEPER")})
+        inTree.push_back(seen(*document.Tree().GetItem(i), document.Tree().Fields(i)));
+    EXPECT_EQ(walked, inTree);
+    EXPECT_EQ(walked.front().year, 120);
+    EXPECT_TRUE(host.events.empty());
 }
 
 TEST_F(ExplorerRead, VersionSuffixRules)

@@ -121,6 +121,22 @@ inline std::vector<std::uint8_t> SharedExtentGraph(std::uint32_t levels)
     return iso.Bytes();
 }
 
+// A chain of levels directories below the root, each in an extent of its own holding one entry "D"
+// for the next: a tree deeper than any a disc holds, but no sector read twice.
+inline std::vector<std::uint8_t> DirectoryChain(std::uint32_t levels)
+{
+    CIsoSketch iso(18 + levels + 1);
+    iso.Descriptor(16, 1, 18);
+    iso.Terminator(17);
+    for (std::uint32_t k = 0; k <= levels; ++k) {
+        const std::uint32_t extent = 18 + k;
+        const std::size_t at = iso.Directory(extent, k == 0 ? extent : extent - 1);
+        if (k < levels)
+            iso.Entry(extent, at, "D", extent + 1, kSector, true);
+    }
+    return iso.Bytes();
+}
+
 // Two files whose names sort one way in the primary tree ("AA;1" before "A_B;1") and the other way
 // in the Joliet tree ("a_b" before "aa"). The offsets name each record in the volume's bytes.
 struct CJolietPair {
