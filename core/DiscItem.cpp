@@ -48,6 +48,47 @@ int CompareNames(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+namespace {
+
+// The first eight bytes of a name folded as CompareNames folds them, the first byte highest, a
+// shorter name padded with zeros: keys that differ order their names as CompareNames does.
+std::uint64_t NameKey(std::string_view name)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        key = key << 8 | c;
+    }
+    return key;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> NameOrder(std::span<const std::string_view> names)
+{
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    bool sorted = true;
+    for (std::size_t i = 1; i < names.size() && sorted; ++i)
+        sorted = CompareNames(names[i - 1], names[i]) <= 0;
+    if (sorted)
+        return order;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(names.size());
+    for (std::uint32_t i = 0; i < keyed.size(); ++i)
+        keyed[i] = {NameKey(names[i]), i};
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return CompareNames(names[a.second], names[b.second]) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        order[i] = keyed[i].second;
+    return order;
+}
+
 void SetDateTime(CDiscItem& item, int year, int month, int day, int hour, int minute, int second)
 {
     item.dateTime[0] = static_cast<std::uint8_t>(std::clamp(year - 1900, 0, 255));

@@ -4,8 +4,10 @@
 // Text fields are NUL-terminated, in the system code page.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 struct CDirEntry;
@@ -57,6 +59,10 @@ struct CDiscItem {
 // Name order of the disc: bytes as unsigned values after folding only A-Z to a-z; a prefix sorts
 // first. Negative, zero or positive.
 int CompareNames(std::string_view a, std::string_view b);
+// The positions of names in name order (CompareNames), equal names in the order given. Sorted by
+// a key of each name's first bytes kept beside its position, so that a large directory's sort does
+// not reach into the names' memory for every comparison; names already in order are only checked.
+std::vector<std::uint32_t> NameOrder(std::span<const std::string_view> names);
 
 // The date and time bytes of a record for a local time (years outside 1900-2155 are clamped).
 void SetDateTime(CDiscItem& item, int year, int month, int day, int hour, int minute, int second);

@@ -158,14 +158,13 @@ void CDiscTree::LinkChildren(std::uint32_t parent, std::span<const std::uint32_t
     }
     // Into an empty list, one sorted insertion each (a new name after its equals) builds exactly
     // the stable sort of the listing order.
-    std::vector<std::pair<std::string_view, std::uint32_t>> order;  // each name measured once, not per comparison
-    order.reserve(added.size());
+    std::vector<std::string_view> names;  // each name measured once, not per comparison
+    names.reserve(added.size());
     for (std::uint32_t index : added)
-        order.emplace_back(pool[index].Name(), index);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return CompareNames(a.first, b.first) < 0; });
+        names.push_back(pool[index].Name());
     std::uint32_t prev = 0;
-    for (const auto& [name, index] : order) {
+    for (const std::uint32_t at : NameOrder(names)) {
+        const std::uint32_t index = added[at];
         pool[index].prevSibling = prev;
         pool[index].nextSibling = 0;
         if (prev != 0)

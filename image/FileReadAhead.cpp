@@ -75,11 +75,20 @@ std::size_t CFileReadAhead::PeakBytesAhead() const
     return peakAhead;
 }
 
+// A worker claims the next few files at once and hands them over at once: for files of a few
+// bytes each, two trips through the lock per file would cost more than reading them.
 void CFileReadAhead::Work()
 {
-    for (;;) {
+    struct CClaim {
         std::size_t k;
-        std::uint8_t* room = nullptr;
+        std::uint8_t* room;
+        CBlock block;
+        bool good;
+    };
+    std::vector<CClaim> claims;
+    claims.reserve(kClaimBatch);
+    for (;;) {
+        claims.clear();
         {
             std::unique_lock lock(mutex);
             if (!stopping && !MayRead()) {
@@ -89,45 +98,56 @@ void CFileReadAhead::Work()
             }
             if (stopping)
                 return;
-            k = nextToRead++;
-            const std::size_t footprint = Footprint(files[k]);
-            if (footprint <= budget) {
-                const std::uint64_t start = RingStart(footprint);
-                room = ring.get() + start % budget;
-                ringHead = start + footprint;
-                peakAhead = std::max<std::size_t>(peakAhead, ringHead - ringTail);
-            } else {
-                peakAhead = std::max(peakAhead, footprint);
-            }
-            slots[k].end = ringHead;
+            // A batch holds small files only, so that the file the writer waits for is never held
+            // up behind much reading.
+            std::size_t batchBytes = 0;
+            do {
+                const std::size_t k = nextToRead++;
+                const std::size_t footprint = Footprint(files[k]);
+                std::uint8_t* room = nullptr;
+                if (footprint <= budget) {
+                    const std::uint64_t start = RingStart(footprint);
+                    room = ring.get() + start % budget;
+                    ringHead = start + footprint;
+                    peakAhead = std::max<std::size_t>(peakAhead, ringHead - ringTail);
+                } else {
+                    peakAhead = std::max(peakAhead, footprint);
+                }
+                slots[k].end = ringHead;
+                claims.push_back({k, room, {}, false});
+                batchBytes += footprint;
+            } while (claims.size() < kClaimBatch && batchBytes < kClaimBatchBytes && nextToRead > nextToTake + 1 &&
+                     MayRead());
         }
-        const CFile& file = files[k];
-        CBlock block;
-        bool good = false;
-        platform::CFileError error;
-        if (auto input = platform::OpenFile(file.source, platform::OpenMode::Read, error)) {
+        for (CClaim& claim : claims) {
+            const CFile& file = files[claim.k];
             const std::size_t footprint = Footprint(file);
-            if (!room) {
-                block.own.reset(new (std::nothrow) std::uint8_t[footprint]);
-                room = block.own.get();
+            if (!claim.room) {
+                claim.block.own.reset(new (std::nothrow) std::uint8_t[footprint]);
+                claim.room = claim.block.own.get();
             }
             std::size_t n = 0;
-            good = room && input->ReadAt(0, {room, footprint}, n, error) && n == file.size;
-            if (good) {
-                block.data = room;
-                block.size = n;
-                block.padded = RoundToSectors(n);
-                std::memset(room + n, 0, block.padded - n);
+            platform::CFileError error;
+            claim.good = claim.room &&
+                         platform::FileSystem().ReadFileStart(file.source, {claim.room, footprint}, n, error) &&
+                         n == file.size;
+            if (claim.good) {
+                claim.block.data = claim.room;
+                claim.block.size = n;
+                claim.block.padded = RoundToSectors(n);
+                std::memset(claim.room + n, 0, claim.block.padded - n);
+            } else {
+                claim.block = {};
             }
-            (void)input->Close(error);
         }
-        if (!good)
-            block = {};
         std::unique_lock lock(mutex);
-        slots[k].block = std::move(block);
-        slots[k].good = good;
-        slots[k].done = true;
-        const bool wake = takerWaiting && k == nextToTake;
+        bool wake = false;
+        for (CClaim& claim : claims) {
+            slots[claim.k].block = std::move(claim.block);
+            slots[claim.k].good = claim.good;
+            slots[claim.k].done = true;
+            wake = wake || (takerWaiting && claim.k == nextToTake);
+        }
         lock.unlock();
         if (wake)
             readDone.notify_one();
@@ -146,10 +166,12 @@ bool CFileReadAhead::Take(std::uint32_t item, CBlock& data)
         ringTail = slots[k - 1].end;
         slots[k - 1].block = {};
     }
-    // Workers wait until half of the ring is free again (or the writer would wait): one wake-up
-    // serves many files.
+    // Workers wait until half of the ring and half of the files ahead are free again (or the
+    // writer would wait): one wake-up serves many files. Waking them at every file costs the writer
+    // more than it copies when the files are tiny.
     if (workersWaiting > 0 && MayRead() &&
-        (ringHead - ringTail <= budget / 2 || nextToRead == nextToTake))
+        ((ringHead - ringTail <= budget / 2 && nextToRead - nextToTake <= kMaxFilesAhead / 2) ||
+         nextToRead == nextToTake))
         readable.notify_all();
     if (!slots[k].done) {
         takerWaiting = true;

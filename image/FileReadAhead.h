@@ -30,6 +30,9 @@ public:
     static constexpr std::uint32_t kMaxSize = 262144;
     static constexpr std::size_t kDefaultBudget = 16u << 20;
     static constexpr std::size_t kMaxFilesAhead = 4096;
+    // What one worker claims at once: at most this many files and bytes.
+    static constexpr std::size_t kClaimBatch = 16;
+    static constexpr std::size_t kClaimBatchBytes = 65536;
 
     // A file's bytes as read, followed by zeros up to the end of its last 2048-byte sector: what
     // its sectors in the image hold. Valid until the next Take.

@@ -326,6 +326,33 @@ public:
     {
         return OpenDirectoryHandle(path, error);
     }
+
+    // Open, read, close: a build reads tens of thousands of small files so, and the checks Open
+    // makes (no waiting on a named pipe, no directory) are the caller's size check here. Opened
+    // without blocking, a pipe or device cannot hold the read up either.
+    bool ReadFileStart(std::string_view path, std::span<std::uint8_t> data, std::size_t& read,
+                       CFileError& error) override
+    {
+        read = 0;
+        const CDescriptor file(OpenRetrying(NativePath(path), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+        if (file.Get() < 0) {
+            error = MakeFileError(errno, std::string(path));
+            return false;
+        }
+        while (read < data.size()) {
+            const ssize_t n = pread(file.Get(), data.data() + read, data.size() - read, static_cast<off_t>(read));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = MakeFileError(errno, std::string(path));
+                return false;
+            }
+            if (n == 0)
+                break;
+            read += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
 };
 
 IFileSystem& RealFileSystem()
@@ -380,6 +407,19 @@ bool IFileSystem::SetFileTime(std::string_view path, const CLocalTime& time, CFi
         return false;
     }
     return true;
+}
+
+bool IFileSystem::ReadFileStart(std::string_view path, std::span<std::uint8_t> data, std::size_t& read,
+                                CFileError& error)
+{
+    read = 0;
+    auto file = Open(path, OpenMode::Read, error);
+    if (!file)
+        return false;
+    const bool good = file->ReadAt(0, data, read, error);
+    CFileError ignored;
+    (void)file->Close(ignored);
+    return good;
 }
 
 IFileSystem& FileSystem()

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/DirectoryList.h"
 #include "platform/FileError.h"
@@ -68,6 +72,31 @@ TEST(DiscTree, CompareNamesFoldsOnlyAsciiLetters)
     EXPECT_LT(core::CompareNames("ab", "abc"), 0);
     EXPECT_NE(core::CompareNames("\xC0", "\xE0"), 0);
     EXPECT_LT(core::CompareNames("Z", "\x80"), 0);      // bytes compare unsigned
+}
+
+// The keyed sort agrees with a stable sort by CompareNames, ties kept in their given order: names
+// that agree in their first eight bytes (folded or not), prefixes, bytes above 0x7F and given
+// orders already sorted, reversed and shuffled.
+TEST(DiscTree, NameOrderIsTheStableOrderOfCompareNames)
+{
+    std::vector<std::string> pool = {"", "a", "A", "ab", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefghI",
+                                     "abcdefgh\x80", "abcdefg", "Z", "_", "\x80", "\xE0\xC0", "b10", "B1"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string_view> names;
+        const int n = round % 50;
+        for (int i = 0; i < n; ++i)
+            names.push_back(pool[random() % pool.size()]);
+        if (round % 3 == 1)
+            std::stable_sort(names.begin(), names.end(),
+                             [](auto a, auto b) { return core::CompareNames(a, b) < 0; });
+        std::vector<std::uint32_t> expected(names.size());
+        for (std::uint32_t i = 0; i < expected.size(); ++i)
+            expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](auto a, auto b) { return core::CompareNames(names[a], names[b]) < 0; });
+        ASSERT_EQ(core::NameOrder(names), expected) << round;
+    }
 }
 
 TEST(DiscTree, RemoveReturnsSlotsAndTheDirectoryIsReusedFirst)

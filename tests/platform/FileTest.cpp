@@ -271,6 +271,38 @@ TEST_F(File, TemporaryBesideLeavesTheTargetAlone)
     }
 }
 
+// A small file read whole at once: all of it, or as much as the room takes; what is no regular
+// file fails or reads nothing, without waiting on a pipe nobody writes to; the real file system
+// and the default of any other (the memory one) agree.
+TEST_F(File, ReadFileStartReadsASmallFileWhole)
+{
+    dir.Write("plain", "hello world");
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    std::vector<std::uint8_t> room(32);
+    std::size_t read = 99;
+    CFileError error;
+    ASSERT_TRUE(FileSystem().ReadFileStart(dir / "plain", room, read, error));
+    EXPECT_EQ(std::string(room.begin(), room.begin() + static_cast<long>(read)), "hello world");
+    ASSERT_TRUE(FileSystem().ReadFileStart(dir / "plain", std::span(room).first(5), read, error));
+    EXPECT_EQ(read, 5u);
+    EXPECT_FALSE(FileSystem().ReadFileStart(dir / "missing", room, read, error));
+    EXPECT_EQ(error.cause, FileErrorCause::NotFound);
+    EXPECT_EQ(error.path, dir / "missing");
+    for (const char* odd : {"folder", "fifo"}) {
+        const bool good = FileSystem().ReadFileStart(dir / odd, room, read, error);
+        EXPECT_TRUE(!good || read == 0) << odd;
+    }
+
+    CMemoryFileSystem memory;
+    IFileSystem* previous = SetFileSystem(&memory);
+    memory.SetContents("/m/plain", {'h', 'i'});
+    EXPECT_TRUE(FileSystem().ReadFileStart("/m/plain", room, read, error));
+    EXPECT_EQ(read, 2u);
+    EXPECT_FALSE(FileSystem().ReadFileStart("/m/missing", room, read, error));
+    SetFileSystem(previous);
+}
+
 TEST(FileSystem, InstalledFileSystemServesTheWrappers)
 {
     CMemoryFileSystem memory;
