@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,9 @@ private:
     }
 };
 
-// levels directories below the root, each one extent; every directory holds three entries "A",
-// "B", "C" that all point at the next level's extent: 3^levels paths through levels + 1 extents.
-inline std::vector<std::uint8_t> SharedExtentGraph(std::uint32_t levels)
+// levels directories below the root, each one extent, each holding one entry of every name in
+// names, all pointing at the next level's extent.
+inline std::vector<std::uint8_t> DirectoryLevels(std::uint32_t levels, std::initializer_list<const char*> names)
 {
     CIsoSketch iso(18 + levels + 1);
     iso.Descriptor(16, 1, 18);
@@ -115,26 +116,24 @@ inline std::vector<std::uint8_t> SharedExtentGraph(std::uint32_t levels)
         const std::uint32_t extent = 18 + k;
         std::size_t at = iso.Directory(extent, k == 0 ? extent : extent - 1);
         if (k < levels)
-            for (const char* name : {"A", "B", "C"})
+            for (const char* name : names)
                 at = iso.Entry(extent, at, name, extent + 1, kSector, true);
     }
     return iso.Bytes();
 }
 
-// A chain of levels directories below the root, each in an extent of its own holding one entry "D"
-// for the next: a tree deeper than any a disc holds, but no sector read twice.
+// Every directory holds three entries "A", "B", "C" that all point at the next level's extent:
+// 3^levels paths through levels + 1 extents.
+inline std::vector<std::uint8_t> SharedExtentGraph(std::uint32_t levels)
+{
+    return DirectoryLevels(levels, {"A", "B", "C"});
+}
+
+// A chain of directories each holding one entry "D" for the next: a tree deeper than any a disc
+// holds, but no sector read twice.
 inline std::vector<std::uint8_t> DirectoryChain(std::uint32_t levels)
 {
-    CIsoSketch iso(18 + levels + 1);
-    iso.Descriptor(16, 1, 18);
-    iso.Terminator(17);
-    for (std::uint32_t k = 0; k <= levels; ++k) {
-        const std::uint32_t extent = 18 + k;
-        const std::size_t at = iso.Directory(extent, k == 0 ? extent : extent - 1);
-        if (k < levels)
-            iso.Entry(extent, at, "D", extent + 1, kSector, true);
-    }
-    return iso.Bytes();
+    return DirectoryLevels(levels, {"D"});
 }
 
 // Two files whose names sort one way in the primary tree ("AA;1" before "A_B;1") and the other way
