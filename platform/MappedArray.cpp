@@ -43,6 +43,8 @@ void CMappedBytes::Zero()
 
 void CMappedBytes::ZeroRange(std::size_t from, std::size_t to)
 {
+    if (from >= to)  // also: nothing mapped yet
+        return;
     // The pages wholly inside are dropped: the system gives them back zeroed when next touched.
     const std::size_t page = PageSize();
     const std::size_t first = (from + page - 1) / page * page;
