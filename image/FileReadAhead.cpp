@@ -26,8 +26,9 @@ CFileReadAhead::CFileReadAhead(std::vector<CFile> list, unsigned workers, std::s
     for (const auto& f : files)
         all = std::min(all + Footprint(f), budget);
     budget = all;
-    ring.reset(new (std::nothrow) std::uint8_t[budget]);  // not zeroed: every file's room is filled by its read
-    if (!ring)
+    // Mapped for itself: in huge pages, the workers' first reads into the ring do not stop at every
+    // 4 KiB page of it.
+    if (!ring.Resize(budget))
         return;  // no memory to read ahead in: the writer reads every file itself
     for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([this] { Work(); });
@@ -107,7 +108,7 @@ void CFileReadAhead::Work()
                 std::uint8_t* room = nullptr;
                 if (footprint <= budget) {
                     const std::uint64_t start = RingStart(footprint);
-                    room = ring.get() + start % budget;
+                    room = reinterpret_cast<std::uint8_t*>(ring.Data()) + start % budget;
                     ringHead = start + footprint;
                     peakAhead = std::max<std::size_t>(peakAhead, ringHead - ringTail);
                 } else {

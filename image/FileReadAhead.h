@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/MappedArray.h"
+
 namespace image {
 
 class CFileReadAhead {
@@ -79,7 +81,7 @@ private:
     // The files' bytes lie one after the other in one buffer of the budget's size, used as a ring:
     // each file is read into the next room that holds it whole, and its room is free again once
     // the writer took the file after it. Running counts, taken modulo the budget.
-    std::unique_ptr<std::uint8_t[]> ring;
+    platform::CMappedBytes ring;
     std::uint64_t ringHead = 0;  // where the next file's room begins
     std::uint64_t ringTail = 0;  // where the room still in use begins
     std::size_t nextToRead = 0;
