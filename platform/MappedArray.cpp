@@ -10,6 +10,8 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// The address space an array takes when it is first made: it grows inside it without moving.
+constexpr std::size_t kReservedBytes = std::size_t(64) << 30;
 
 std::size_t PageSize()
 {
@@ -33,7 +35,7 @@ std::size_t MappingFor(std::size_t bytes, std::size_t mapped)
 CMappedBytes::~CMappedBytes()
 {
     if (base)
-        munmap(base, mapped);
+        munmap(base, reserved);
 }
 
 void CMappedBytes::Zero()
@@ -68,13 +70,32 @@ bool CMappedBytes::Resize(std::size_t n)
     const std::size_t want = MappingFor(n, mapped);
     if (want == 0)
         return false;
-    void* grown = base ? mremap(base, mapped, want, MREMAP_MAYMOVE)
-                       : mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (grown == MAP_FAILED)
-        return false;
+    if (!base) {
+        // Address space only, no memory: taken as the array grows, so that it grows where it is.
+        const std::size_t reserve = std::max(want, kReservedBytes);
+        void* at = mmap(nullptr, reserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED)
+            return false;
+        base = at;
+        reserved = reserve;
+    }
+    if (want <= reserved) {
+        if (mprotect(Data() + mapped, want - mapped, PROT_READ | PROT_WRITE) != 0)
+            return false;
+    } else {
+        // Past the reserved space: the pages move to a larger place (without being copied).
+        if (reserved > mapped) {
+            munmap(Data() + mapped, reserved - mapped);  // the rest of the reservation
+            reserved = mapped;
+        }
+        void* moved = mremap(base, mapped, want, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            return false;
+        base = moved;
+        reserved = want;
+    }
     if (want >= kHugePage)
-        (void)madvise(grown, want, MADV_HUGEPAGE);  // a hint: without huge pages it only costs more faults
-    base = grown;
+        (void)madvise(base, want, MADV_HUGEPAGE);  // a hint: without huge pages it only costs more faults
     mapped = want;
     size = n;
     return true;

@@ -1,9 +1,11 @@
 #pragma once
-// Growable arrays of plain records in memory mapped for them alone. They grow by remapping their
-// pages, never by copying them, and what they grow by arrives zeroed from the system without being
-// written: a tree of hundreds of thousands of records would otherwise be copied at every doubling
-// and fault in each fresh page twice. Arrays of several megabytes ask for huge pages, which turns
-// thousands of page faults into a few.
+// Growable arrays of plain records in memory mapped for them alone. They grow where they are,
+// inside address space set aside when they are made (64 GiB; beyond it their pages move, never
+// copied), and what they grow by arrives zeroed from the system without being written: a tree of
+// hundreds of thousands of records would otherwise be copied at every doubling and fault in each
+// fresh page twice, and a record read on one thread would vanish under it while another thread
+// enlarges the array. Arrays of several megabytes ask for huge pages, which turns thousands of
+// page faults into a few.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +45,13 @@ private:
         std::swap(base, other.base);
         std::swap(size, other.size);
         std::swap(mapped, other.mapped);
+        std::swap(reserved, other.reserved);
     }
 
     void* base = nullptr;
     std::size_t size = 0;
-    std::size_t mapped = 0;
+    std::size_t mapped = 0;    // readable and writable from base on
+    std::size_t reserved = 0;  // address space held from base on
 };
 
 template <class T>

@@ -22,16 +22,20 @@ bool AllZeroFrom(const platform::CMappedArray<CSlot>& slots, std::size_t from)
     return true;
 }
 
-// Growing keeps every record (through remaps to huge sizes), and whatever the array grows by reads
-// as zero bytes, also where records were cut before: a cut clears what it cuts.
+// Growing keeps every record where it is, and whatever the array grows by reads as zero bytes,
+// also where records were cut before: a cut clears what it cuts.
 TEST(MappedArray, GrowsKeepingRecordsAndGivesZeroedSlots)
 {
     platform::CMappedArray<CSlot> slots;
     EXPECT_TRUE(slots.Empty());
     std::size_t filled = 0;
+    const CSlot* first = nullptr;
     for (const std::size_t n : {1u, 7u, 2000u, 3000u, 30000u, 61000u}) {
         ASSERT_TRUE(slots.Resize(n));
         ASSERT_EQ(slots.Size(), n);
+        if (!first)
+            first = slots.Data();
+        EXPECT_EQ(slots.Data(), first) << "records stay where they are: another thread may be reading one";
         EXPECT_TRUE(AllZeroFrom(slots, filled)) << n;
         for (std::size_t i = 0; i < filled; ++i)
             ASSERT_EQ(slots[i].value, i + 1) << n;
