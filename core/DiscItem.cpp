@@ -50,12 +50,12 @@ int CompareNames(std::string_view a, std::string_view b)
 
 namespace {
 
-// The first eight bytes of a name folded as CompareNames folds them, the first byte highest, a
+// Eight bytes of a name from at on, folded as CompareNames folds them, the first byte highest, a
 // shorter name padded with zeros: keys that differ order their names as CompareNames does.
-std::uint64_t NameKey(std::string_view name)
+std::uint64_t NameKey(std::string_view name, std::size_t at)
 {
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t i = at; i < at + 8; ++i) {
         unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
         if (c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
@@ -63,6 +63,11 @@ std::uint64_t NameKey(std::string_view name)
     }
     return key;
 }
+
+struct CKeyedName {
+    std::uint64_t first, second;  // the name's first sixteen bytes
+    std::uint32_t at;
+};
 
 }  // namespace
 
@@ -76,16 +81,20 @@ std::vector<std::uint32_t> NameOrder(std::span<const std::string_view> names)
         sorted = CompareNames(names[i - 1], names[i]) <= 0;
     if (sorted)
         return order;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(names.size());
+    // Names of a directory often share their first eight bytes ("player24113.htm", "player24187.htm"):
+    // sixteen leave the names themselves to very few comparisons.
+    std::vector<CKeyedName> keyed(names.size());
     for (std::uint32_t i = 0; i < keyed.size(); ++i)
-        keyed[i] = {NameKey(names[i]), i};
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        keyed[i] = {NameKey(names[i], 0), NameKey(names[i], 8), i};
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const CKeyedName& a, const CKeyedName& b) {
         if (a.first != b.first)
             return a.first < b.first;
-        return CompareNames(names[a.second], names[b.second]) < 0;
+        if (a.second != b.second)
+            return a.second < b.second;
+        return CompareNames(names[a.at], names[b.at]) < 0;
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
-        order[i] = keyed[i].second;
+        order[i] = keyed[i].at;
     return order;
 }
 

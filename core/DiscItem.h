@@ -60,8 +60,9 @@ struct CDiscItem {
 // first. Negative, zero or positive.
 int CompareNames(std::string_view a, std::string_view b);
 // The positions of names in name order (CompareNames), equal names in the order given. Sorted by
-// a key of each name's first bytes kept beside its position, so that a large directory's sort does
-// not reach into the names' memory for every comparison; names already in order are only checked.
+// a key of each name's first sixteen bytes kept beside its position, so that a large directory's
+// sort does not reach into the names' memory for every comparison; names already in order are
+// only checked.
 std::vector<std::uint32_t> NameOrder(std::span<const std::string_view> names);
 
 // The date and time bytes of a record for a local time (years outside 1900-2155 are clamped).

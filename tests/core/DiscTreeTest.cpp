@@ -75,12 +75,14 @@ TEST(DiscTree, CompareNamesFoldsOnlyAsciiLetters)
 }
 
 // The keyed sort agrees with a stable sort by CompareNames, ties kept in their given order: names
-// that agree in their first eight bytes (folded or not), prefixes, bytes above 0x7F and given
-// orders already sorted, reversed and shuffled.
+// that agree in their first eight or sixteen bytes (folded or not), prefixes, bytes above 0x7F and
+// given orders already sorted and shuffled.
 TEST(DiscTree, NameOrderIsTheStableOrderOfCompareNames)
 {
     std::vector<std::string> pool = {"", "a", "A", "ab", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefghI",
-                                     "abcdefgh\x80", "abcdefg", "Z", "_", "\x80", "\xE0\xC0", "b10", "B1"};
+                                     "abcdefgh\x80", "abcdefg", "Z", "_", "\x80", "\xE0\xC0", "b10", "B1",
+                                     "player24113.htm", "PLAYER24113.HTM", "player24113.ht", "player24113.htmx",
+                                     "player24113.htm2", "player24187.htm", "abcdefghijklmnopq", "abcdefghijklmnop"};
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         std::vector<std::string_view> names;
