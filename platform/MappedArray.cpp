@@ -72,8 +72,12 @@ bool CMappedBytes::Resize(std::size_t n)
         return false;
     if (!base) {
         // Address space only, no memory: taken as the array grows, so that it grows where it is.
-        const std::size_t reserve = std::max(want, kReservedBytes);
+        std::size_t reserve = std::max(want, kReservedBytes);
         void* at = mmap(nullptr, reserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED && reserve > want) {  // a limit on the address space: as much as needed now
+            reserve = want;
+            at = mmap(nullptr, reserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        }
         if (at == MAP_FAILED)
             return false;
         base = at;

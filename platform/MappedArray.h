@@ -1,11 +1,12 @@
 #pragma once
 // Growable arrays of plain records in memory mapped for them alone. They grow where they are,
-// inside address space set aside when they are made (64 GiB; beyond it their pages move, never
-// copied), and what they grow by arrives zeroed from the system without being written: a tree of
-// hundreds of thousands of records would otherwise be copied at every doubling and fault in each
-// fresh page twice, and a record read on one thread would vanish under it while another thread
-// enlarges the array. Arrays of several megabytes ask for huge pages, which turns thousands of
-// page faults into a few.
+// inside address space set aside when they are made (64 GiB, or only what they first need when
+// the process's address space is limited; beyond it their pages move, never copied), and what
+// they grow by arrives zeroed from the system without being written: a tree of hundreds of
+// thousands of records would otherwise be copied at every doubling and fault in each fresh page
+// twice, and a record read on one thread would vanish under it while another thread enlarges the
+// array. Arrays of several megabytes ask for huge pages, which turns thousands of page faults
+// into a few.
 
 #include <cstddef>
 #include <cstdint>
