@@ -339,18 +339,18 @@ public:
             error = MakeFileError(errno, std::string(path));
             return false;
         }
-        while (read < data.size()) {
-            const ssize_t n = pread(file.Get(), data.data() + read, data.size() - read, static_cast<off_t>(read));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = MakeFileError(errno, std::string(path));
-                return false;
-            }
-            if (n == 0)
-                break;
-            read += static_cast<std::size_t>(n);
+        // One read: a regular file gives all it has up to the room's size, and a second call only
+        // to be told of its end would cost a call per file (the caller asks for a byte more than
+        // it expects).
+        ssize_t n;
+        do {
+            n = pread(file.Get(), data.data(), data.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            error = MakeFileError(errno, std::string(path));
+            return false;
         }
+        read = static_cast<std::size_t>(n);
         return true;
     }
 };

@@ -82,11 +82,11 @@ public:
     // (DirectoryHandle.h). The real file system never follows a link below it; this default joins
     // names to the path and goes through the operations above.
     [[nodiscard]] virtual std::unique_ptr<IDirectory> OpenDirectory(std::string_view path, CFileError& error);
-    // Reads the file at path from its start into data until data is full or the file ends (read
-    // holds the bytes read), for reading a small file whole and letting it go. Whatever is not a
-    // regular file may fail or read anything: the caller knows the size it expects. This default
-    // opens the file for reading and reads it; the real file system asks no more of the system
-    // than that.
+    // Reads the file at path from its start into data: a regular file up to data's size or its end
+    // (read holds the bytes read), for reading a small file whole and letting it go. Whatever is
+    // not a regular file may fail or read anything: the caller knows the size it expects. This
+    // default opens the file for reading and reads it; the real file system asks no more of the
+    // system than one open, one read and one close.
     [[nodiscard]] virtual bool ReadFileStart(std::string_view path, std::span<std::uint8_t> data, std::size_t& read,
                                              CFileError& error);
 };
